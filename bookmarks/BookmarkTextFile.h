@@ -17,8 +17,23 @@ struct Line {
 
 QByteArray Format(const Line& line);
 
-// Lines of a file written by qavex (UTF-8) or by the Windows program (GBK). Empty lines and lines
-// of fewer than three fields are left out; fields after the fourth are ignored.
-QList<Line> Parse(const QByteArray& bytes);
+// A line of the file left out, and why ("缺少网址").
+struct Skipped {
+    int number; // from 1
+    QString why;
+};
+
+struct Read {
+    QList<Line> lines;
+    // Lines without what "添加" asks for: a name, an address, a category (fewer than three fields
+    // among them). Empty lines are no lines.
+    QList<Skipped> skipped;
+    // Lines whose address is no page (javascript:, …).
+    int notPages = 0;
+};
+
+// Lines of a file written by qavex (UTF-8) or by the Windows program (GBK), checked as "添加"
+// checks an entry; fields after the fourth are ignored.
+Read Parse(const QByteArray& bytes);
 
 } // namespace BookmarkTextFile
