@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QSqlError;
+
+// The rows one query found, read front to back.
+class RecordCursor {
+public:
+    virtual ~RecordCursor() = default;
+    // On a row (false before the first when there was none, and after the last).
+    virtual bool Valid() const = 0;
+    virtual void Next() = 0;
+    // The field's text on the current row; "" for NULL or a field the query does not have.
+    virtual QString Text(const QString& field) const = 0;
+};
+
+// Where a collection's records are kept: the SQLite file or the PostgreSQL server. Statements
+// arrive whole, written with `?` placeholders and their values beside them; what the two
+// databases do differently (placeholders, row keys, the order rows come in, the search index,
+// lost connections, notices of other machines' changes) is the store's business.
+class RecordStore {
+public:
+    virtual ~RecordStore() = default;
+
+    virtual bool IsOpen() const = 0;
+    virtual void Close() = 0;
+
+    // A statement that changes rows (update, delete) or, with `readsId`, an insert whose new
+    // row's ID is kept.
+    virtual bool Change(const QString& statement, const QVariantList& args, bool readsId) = 0;
+    virtual std::unique_ptr<RecordCursor> Select(const QString& statement, const QVariantList& args) = 0;
+    // Each row's first `fieldCount` fields as texts. False when `each` stopped it or the reading failed.
+    virtual bool ForEachRow(const QString& statement, const QVariantList& args, int fieldCount,
+                            const std::function<bool(const QStringList&)>& each) = 0;
+    // The one number column of every row.
+    virtual std::optional<std::vector<qint64>> ReadIds(const QString& statement,
+                                                       const QVariantList& args) = 0;
+    virtual bool RunSchemaStatement(const QString& statement) = 0;
+    // Statements kept prepared are dropped (a table they name goes).
+    virtual void ForgetStatements() = 0;
+    virtual bool HasColumns(const QString& table, const QStringList& columns) const = 0;
+
+    // How an insert's statement ends for the store to name the new row's ID.
+    virtual QString InsertEnding() const { return {}; }
+    virtual QString IdColumnDefinition() const = 0;
+    // The condition with the order our tables are read in on this database.
+    virtual QString InStoredOrder(const QString& table, const QString& where,
+                                  const QStringList& fields) const;
+
+    virtual bool Begin() = 0;
+    virtual bool Commit() = 0;
+    virtual bool Rollback() = 0;
+
+    virtual bool CopyInto(const QString& /*path*/) { return false; }
+    virtual QString Path() const { return {}; }
+
+    // The search index over names and addresses.
+    virtual bool SearchIndexExists() = 0;
+    virtual bool CreateSearchIndex() = 0;
+    virtual bool DropSearchIndex() = 0;
+    // The condition for rows whose `column` contains `text`, through the index where it can.
+    virtual std::pair<QString, QVariantList> Containing(const QString& column, const QString& text) = 0;
+
+    // Only a server's connection is lost, and only a server tells of other machines' changes.
+    virtual bool ConnectionLost() const { return false; }
+    virtual void OnConnectionLost(std::function<void(const QString&)> /*told*/) {}
+    virtual bool WatchOtherChanges(QObject* /*context*/, std::function<void()> /*changed*/) { return false; }
+
+    QString LastError() const { return m_lastError; }
+    bool LastFailureWasDuplicate() const { return m_duplicate; }
+    bool InTransaction() const { return m_inTransaction; }
+    qint64 LastInsertId() const { return m_lastInsertId; }
+    qint64 RowsChanged() const { return m_rowsChanged; }
+
+protected:
+    // A failure's reason is kept, except that the commit of a transaction a statement failed in
+    // fails too and the statement's reason stays.
+    void NoteReason(const QString& reason, bool commitFailure);
+
+    QString m_lastError;
+    bool m_transactionFailed = false; // a statement failed since the transaction began
+    bool m_duplicate = false;
+    bool m_inTransaction = false;
+    qint64 m_lastInsertId = 0;
+    qint64 m_rowsChanged = 0;
+};
+
+// " where <condition>", or nothing for none.
+QString WherePart(const QString& where);
+// The database's first line ("ERROR:  …"), without the context lines and the "(SQLSTATE)" the
+// driver adds; the driver's own words when the database said nothing.
+QString ReasonOf(const QSqlError& error);
