@@ -2,7 +2,6 @@
 
 #include "FailureExplanation.h"
 
-#include "TransferTexts.h"
 #include "BookmarkTransfer.h"
 #include "DatabaseFile.h"
 #include "IniFile.h"
@@ -11,6 +10,7 @@
 #include "ServerSchema.h"
 #include "SingleInstance.h"
 #include "StorageNames.h"
+#include "TransferTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +107,6 @@ int Import(const QString& file, const QString& programDirectory)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
-    const BookmarkHtmlFile::Contents contents = BookmarkTransfer::Parse(file, input.readAll());
 
     RecordTable database;
     const IniFile settings = SettingsOf(programDirectory);
@@ -121,10 +120,14 @@ int Import(const QString& file, const QString& programDirectory)
             return Fail(TransferTexts::NotOurDatabase +
                         QDir::toNativeSeparators(DatabasePath(programDirectory)));
     }
-    const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, contents.lines);
+    // Read as it is stored: a file of a million lines is never held whole.
+    const std::unique_ptr<BookmarkLineSource> lines = BookmarkTransfer::Reader(input, file);
+    const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, *lines);
+    if (result.unreadable)
+        return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
     if (!result.stored)
         return Fail(TransferTexts::AddFailed);
-    Say(stdout, BookmarkTransfer::Report(result, contents.notPages, contents.skipped));
+    Say(stdout, BookmarkTransfer::Report(result, lines->NotPages(), lines->Skipped()));
     return result.refused > 0 || result.categoriesRefused > 0 ? Failed : Done;
 }
 

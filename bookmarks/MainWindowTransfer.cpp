@@ -200,22 +200,23 @@ MainWindow::ImportResult MainWindow::ImportLines(const QList<BookmarkTextFile::L
         FillBookmarkList(all ? QString() : selected);
         return result;
     }
+    // Rows of one category: its list is read again when they are many (the import keeps the texts
+    // of the first only).
+    if (!all && row >= 0 && result.firstAdded.size() < qsizetype(result.addedIds.size())) {
+        FillBookmarkList(selected);
+        return result;
+    }
     // The first screens' texts come with them; the rest, read when shown, by ID only (a million
     // rows copied whole would hold the window).
-    constexpr qsizetype WithTexts = 1000;
     QList<BookmarkListModel::Row> shown;
-    std::vector<qint64> later;
-    for (const BookmarkTransfer::StoredLine& added : result.addedRows) {
+    for (const BookmarkTransfer::StoredLine& added : result.firstAdded) {
         const BookmarkTextFile::Line& line = added.line;
-        if (!all && row >= 0 && line.category != selected)
-            continue;
-        if (shown.size() < WithTexts)
+        if (all || row < 0 || line.category == selected)
             shown.append({{line.name, line.address, line.category, line.remark}, false, added.id});
-        else
-            later.push_back(added.id);
     }
     m_bookmarks->AppendRows(std::move(shown));
-    m_bookmarks->AppendIds(later);
+    if (all || row < 0)
+        m_bookmarks->AppendIds({result.addedIds.begin() + result.firstAdded.size(), result.addedIds.end()});
     FitColumns();
     return result;
 }

@@ -1,8 +1,8 @@
 #include "BookmarkTextFile.h"
 
-#include "BookmarkHtmlFile.h"
-#include "TransferTexts.h"
-#include "LegacyText.h"
+#include "BookmarkTextReader.h"
+
+#include <QBuffer>
 
 namespace BookmarkTextFile {
 
@@ -13,33 +13,15 @@ QByteArray Format(const Line& line)
 
 Read Parse(const QByteArray& bytes)
 {
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    BookmarkTextReader reader(buffer);
     Read read;
-    const QString text = DecodeLegacyText(bytes);
-    int number = 0;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        ++number;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const QList<QStringView> fields = line.split(u'|');
-        const auto field = [&](int at) { return at < fields.size() ? fields[at].toString() : QString(); };
-        const Line parsed{field(0), field(1), field(2), field(3)};
-        const QString why = fields.size() < 3                     ? TransferTexts::LineTooShort
-                            : parsed.name.trimmed().isEmpty()     ? TransferTexts::LineWithoutName
-                            : parsed.address.trimmed().isEmpty()  ? TransferTexts::LineWithoutAddress
-                            : parsed.category.trimmed().isEmpty() ? TransferTexts::LineWithoutCategory
-                                                                  : QString();
-        if (!why.isEmpty()) {
-            read.skipped.append({number, why});
-            continue;
-        }
-        if (!BookmarkHtmlFile::IsPageAddress(parsed.address.trimmed())) {
-            ++read.notPages;
-            continue;
-        }
-        read.lines.append(parsed);
-    }
+    Line line;
+    while (reader.Next(line))
+        read.lines.append(std::move(line));
+    read.skipped = reader.Skipped();
+    read.notPages = reader.NotPages();
     return read;
 }
 

@@ -1,59 +1,117 @@
 #include "BookmarkTransfer.h"
 
+#include "BookmarkTextReader.h"
 #include "RecordTable.h"
 #include "SearchIndex.h"
 #include "StorageNames.h"
 #include "TransferTexts.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSet>
 
 namespace BookmarkTransfer {
 
+namespace {
+
+// As many as the list shows on its first screens.
+constexpr qsizetype FirstAddedKept = 1000;
+
+// Bookmark HTML is parsed whole; its source holds what was parsed.
+class ParsedSource : public BookmarkListSource {
+public:
+    explicit ParsedSource(std::unique_ptr<BookmarkHtmlFile::Contents> contents)
+        : BookmarkListSource(contents->lines, contents->notPages, contents->skipped),
+          m_contents(std::move(contents))
+    {
+    }
+
+private:
+    std::unique_ptr<BookmarkHtmlFile::Contents> m_contents;
+};
+
+qint64 CountOf(RecordTable& database)
+{
+    const QList<QStringList> count = database.ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {});
+    return count.isEmpty() ? 0 : count[0][0].toLongLong();
+}
+
+} // namespace
+
+std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path)
+{
+    if (!IsBookmarkHtmlFile(path))
+        return std::make_unique<BookmarkTextReader>(device);
+    return std::make_unique<ParsedSource>(
+        std::make_unique<BookmarkHtmlFile::Contents>(BookmarkHtmlFile::Parse(device.readAll())));
+}
+
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, const Progress& progress)
 {
-    // Known addresses and categories are read once: asking the database for each of 100,000
-    // lines would take longer than storing them.
+    BookmarkListSource source(lines);
+    return Store(database, source, progress);
+}
+
+Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress)
+{
+    // The hashes of the addresses stored: a line whose address hash is not among them is surely new,
+    // and the database need not look (a search of the index for every line slows a large import
+    // by a quarter). Addresses as texts would cost more memory than the rest of the import.
+    QSet<size_t> addresses;
+    const bool read =
+        database.ForEachRow(Tables::Bookmarks, {Columns::Address}, {}, {}, [&](const QStringList& row) {
+            addresses.insert(qHash(row[0]));
+            return true;
+        });
     QStringList known;
-    database.ReadColumn(known, Tables::Bookmarks, Columns::Address);
-    QSet<QString> addresses(known.begin(), known.end());
     database.ReadColumn(known, Tables::Categories, Columns::CategoryName);
     QSet<QString> categories(known.begin(), known.end());
 
     Result result;
-    if (!database.BeginTransaction())
+    if (!read || !database.BeginTransaction())
         return result;
-    // Many lines into a collection not much larger: the search index is made again whole rather
-    // than kept row by row.
-    const bool rebuildIndex = lines.size() >= 1000 && lines.size() * 10 >= addresses.size() &&
-                              SearchIndex::Exists(database) && SearchIndex::Drop(database);
-    // Grown by doubling, a list or set of a million would be copied whole at once in the middle.
-    result.addedRows.reserve(lines.size());
-    addresses.reserve(addresses.size() + lines.size());
-    for (qsizetype done = 0; done < lines.size(); ++done) {
-        if (progress && !progress(done, lines.size())) {
-            database.Rollback();
+    const auto stop = [&](Result stopped) {
+        database.Rollback();
+        return stopped;
+    };
+    // A line with the address of a stored bookmark, or of an earlier line, is a repeat: the
+    // database looks, through the index the insert updates anyway.
+    const std::unique_ptr<RowWriter> writer = database.Writer(
+        Tables::Bookmarks, {Columns::Name, Columns::Address, Columns::Category, Columns::Remark}, 1);
+    if (!writer)
+        return stop(Result{});
+    // Many lines into a collection not much larger: the search index is made again whole after,
+    // rather than kept row by row.
+    const bool indexed = SearchIndex::Exists(database);
+    const size_t indexDropAt = std::max<qsizetype>(1000, addresses.size() / 10);
+    bool rebuildIndex = false;
+    BookmarkTextFile::Line line;
+    for (qint64 seen = 0; source.Next(line); ++seen) {
+        if (progress && seen % 64 == 0 && !progress(source.Done(), source.Total())) {
             Result cancelled;
             cancelled.cancelled = true;
-            return cancelled;
-        }
-        const BookmarkTextFile::Line& line = lines[done];
-        // A later line with the address of an earlier one is a repeat, as of a stored bookmark.
-        if (addresses.contains(line.address)) {
-            ++result.repeated;
-            continue;
+            return stop(cancelled);
         }
         // A line the database refuses is left out; the others are kept.
-        if (!database.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,分类,备注"),
-                             {line.name, line.address, line.category, line.remark})) {
-            ++result.refused;
+        const QString values[] = {line.name, line.address, line.category, line.remark};
+        const size_t hash = qHash(line.address);
+        const bool surelyNew = !addresses.contains(hash);
+        const RowWriter::Outcome outcome = writer->Add(values, surelyNew);
+        if (outcome != RowWriter::Added) {
+            ++(outcome == RowWriter::Repeated ? result.repeated : result.refused);
             continue;
         }
-        addresses.insert(line.address);
-        result.addedRows.append({line, database.LastInsertId()});
-        // Written out as it goes: a commit that writes a million rows at once holds the window.
-        if (result.addedRows.size() % 5000 == 0)
+        if (surelyNew)
+            addresses.insert(hash);
+        result.addedIds.push_back(writer->LastId());
+        if (result.firstAdded.size() < FirstAddedKept)
+            result.firstAdded.append({line, writer->LastId()});
+        // Written out as it goes while a window waits: a commit that writes a million rows at once
+        // would hold it.
+        if (progress && result.addedIds.size() % 5000 == 0)
             database.WriteOutChanges();
+        if (indexed && result.addedIds.size() == indexDropAt)
+            rebuildIndex = SearchIndex::Drop(database);
         if (!categories.contains(line.category)) {
             categories.insert(line.category);
             if (database.Insert(Tables::Categories, Columns::CategoryName, {line.category}))
@@ -62,12 +120,15 @@ Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, 
                 ++result.categoriesRefused;
         }
     }
-    if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit()) {
-        database.Rollback();
-        return Result{};
+    if (source.Failed()) {
+        Result unreadable;
+        unreadable.unreadable = true;
+        return stop(unreadable);
     }
+    if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
+        return stop(Result{});
     result.stored = true;
-    result.added = int(result.addedRows.size());
+    result.added = int(result.addedIds.size());
     return result;
 }
 
@@ -96,12 +157,6 @@ QString Report(const Result& result, int notPages, const QList<BookmarkTextFile:
 }
 
 namespace {
-
-qint64 CountOf(RecordTable& database)
-{
-    const QList<QStringList> count = database.ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {});
-    return count.isEmpty() ? 0 : count[0][0].toLongLong();
-}
 
 const QStringList ExportedFields{Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
 

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "BookmarkHtmlFile.h"
+#include "BookmarkLineSource.h"
 #include "BookmarkTextFile.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+class QIODevice;
 class RecordTable;
 
 // Bookmarks out of the collection into a file and back in: the window and the command line both
@@ -21,21 +25,29 @@ struct StoredLine {
 };
 
 struct Result {
-    bool stored = false;    // false: nothing was kept
-    bool cancelled = false; // the user stopped it; nothing was kept
+    bool stored = false;     // false: nothing was kept
+    bool cancelled = false;  // the user stopped it; nothing was kept
+    bool unreadable = false; // the file could not be read to its end; nothing was kept
     int added = 0;
     int repeated = 0;          // addresses stored already, or earlier in the file
     int refused = 0;           // lines the database would not take
     int categoriesRefused = 0; // new categories it would not register
-    QList<StoredLine> addedRows;
+    // The IDs of the rows added, in the order they were stored; the first of them with their texts
+    // too (as many as a list shows on its first screens: a million lines are not kept).
+    std::vector<qint64> addedIds;
+    QList<StoredLine> firstAdded;
     QStringList newCategories;
 };
 
 // Stores the lines whose address is not stored yet, in one transaction, with the categories they bring.
-// `progress` (lines done, lines in all) returning false stops it and nothing is kept.
+// `progress` (done, in all: the source's units) returning false stops it and nothing is kept.
 using Progress = std::function<bool(qint64, qint64)>;
+Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress = {});
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines,
              const Progress& progress = {});
+// The bookmarks of a file as they are read, in the format its name asks for. The device stays the
+// caller's.
+std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path);
 // "已导入 N 个网址", with what was left out and why.
 QString Report(const Result& result, int notPages, const QList<BookmarkTextFile::Skipped>& skipped = {});
 

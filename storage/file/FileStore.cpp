@@ -128,6 +128,85 @@ private:
 
 } // namespace
 
+// The file holds UTF-16 text: a QString is bound as it is, without a conversion either side.
+class FileRowWriter : public RowWriter {
+public:
+    FileRowWriter(FileStore& store, const QString& insert, const QString& insertUnlessStored, int columns)
+        : m_store(store), m_connection(SqliteOf(store.m_db)), m_columns(columns)
+    {
+        m_insert = Prepare(insert);
+        m_insertUnlessStored = insertUnlessStored.isEmpty() ? nullptr : Prepare(insertUnlessStored);
+    }
+    ~FileRowWriter() override
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_insertUnlessStored);
+    }
+    FileRowWriter(const FileRowWriter&) = delete;
+    FileRowWriter& operator=(const FileRowWriter&) = delete;
+
+    Outcome Add(const QString* values, bool surelyNew) override
+    {
+        sqlite3_stmt* query = surelyNew || !m_insertUnlessStored ? m_insert : m_insertUnlessStored;
+        if (!query || !m_store.m_open)
+            return Refused;
+        for (int i = 0; i < m_columns; ++i)
+            sqlite3_bind_text16(query, i + 1,
+                                values[i].isNull() ? static_cast<const void*>(u"") : values[i].utf16(),
+                                int(values[i].size() * 2), SQLITE_STATIC);
+        const int result = sqlite3_step(query);
+        sqlite3_reset(query);
+        sqlite3_clear_bindings(query);
+        if (result != SQLITE_DONE) {
+            m_store.NoteReason(QString::fromUtf8(sqlite3_errmsg(m_connection)), false);
+            return Refused;
+        }
+        if (sqlite3_changes(m_connection) == 0)
+            return Repeated;
+        m_lastId = sqlite3_last_insert_rowid(m_connection);
+        return Added;
+    }
+    qint64 LastId() const override { return m_lastId; }
+
+private:
+    sqlite3_stmt* Prepare(const QString& statement)
+    {
+        const QByteArray text = statement.toUtf8();
+        sqlite3_stmt* query = nullptr;
+        if (m_connection && sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &query,
+                                               nullptr) != SQLITE_OK) {
+            m_store.NoteReason(QString::fromUtf8(sqlite3_errmsg(m_connection)), false);
+            sqlite3_finalize(query);
+            return nullptr;
+        }
+        return query;
+    }
+
+    FileStore& m_store;
+    sqlite3* m_connection;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_insertUnlessStored = nullptr;
+    int m_columns;
+    qint64 m_lastId = 0;
+};
+
+std::unique_ptr<RowWriter> FileStore::Writer(const QString& table, const QStringList& columns, int unique)
+{
+    if (!m_open)
+        return RecordStore::Writer(table, columns, unique);
+    // Numbered parameters: the unique value is bound once and compared where it is inserted.
+    QStringList marks;
+    for (qsizetype i = 1; i <= columns.size(); ++i)
+        marks.append(u'?' + QString::number(i));
+    const QString insert = QStringLiteral("insert into ") + table + u'(' + columns.join(u',') +
+                           QStringLiteral(") select ") + marks.join(u',');
+    const QString unlessStored = unique < 0 ? QString()
+                                            : insert + QStringLiteral(" where not exists (select 1 from ") +
+                                                  table + QStringLiteral(" where ") + columns[unique] + u'=' +
+                                                  marks[unique] + u')';
+    return std::make_unique<FileRowWriter>(*this, insert, unlessStored, int(columns.size()));
+}
+
 FileStore::FileStore() : m_connectionName(NewConnectionName(QStringLiteral("records"))) {}
 
 FileStore::~FileStore()

@@ -28,6 +28,8 @@ public:
                     const std::function<bool(const QStringList&)>& each) override;
     std::optional<std::vector<qint64>> ReadIds(const QString& statement, const QVariantList& args) override;
     bool RunSchemaStatement(const QString& statement) override;
+    // Straight through SQLite: QtSql's binding costs as much as the insert itself.
+    std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique) override;
     void ForgetStatements() override { m_statements.clear(); }
     bool HasColumns(const QString& table, const QStringList& columns) const override;
     QString IdColumnDefinition() const override { return RowKeyColumn(); }
@@ -45,6 +47,7 @@ public:
     std::pair<QString, QVariantList> Containing(const QString& column, const QString& text) override;
 
 private:
+    friend class FileRowWriter;
     void NoteFailure(const QSqlError& error);
 
     QString m_connectionName;

@@ -25,6 +25,51 @@ void RecordStore::NoteReason(const QString& reason, bool commitFailure)
     m_transactionFailed = m_inTransaction;
 }
 
+namespace {
+
+// A row at a time through the store's own statements.
+class StatementRowWriter : public RowWriter {
+public:
+    StatementRowWriter(RecordStore& store, const QString& table, const QStringList& columns, int unique)
+        : m_store(store), m_columns(int(columns.size())), m_unique(unique)
+    {
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        m_insert = QStringLiteral("insert into ") + table + u'(' + columns.join(u',') +
+                   QStringLiteral(") values (") + marks.join(u',') + u')' + store.InsertEnding();
+        if (unique >= 0)
+            m_find = QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + columns[unique] +
+                     QStringLiteral("=?");
+    }
+    Outcome Add(const QString* values, bool surelyNew) override
+    {
+        if (m_unique >= 0 && !surelyNew) {
+            const auto found = m_store.Select(m_find, {values[m_unique]});
+            if (found && found->Valid())
+                return Repeated;
+        }
+        QVariantList args;
+        args.reserve(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            args.append(values[i]);
+        return m_store.Change(m_insert, args, true) ? Added : Refused;
+    }
+    qint64 LastId() const override { return m_store.LastInsertId(); }
+
+private:
+    RecordStore& m_store;
+    QString m_insert;
+    QString m_find;
+    int m_columns;
+    int m_unique;
+};
+
+} // namespace
+
+std::unique_ptr<RowWriter> RecordStore::Writer(const QString& table, const QStringList& columns, int unique)
+{
+    return std::make_unique<StatementRowWriter>(*this, table, columns, unique);
+}
+
 QString RecordStore::InStoredOrder(const QString& /*table*/, const QString& where,
                                    const QStringList& /*fields*/) const
 {

@@ -32,6 +32,22 @@ private:
     mutable QList<std::pair<QString, int>> m_columns;
 };
 
+// Many rows into one table through one statement prepared once, its values bound anew for each
+// row: for imports inside a transaction, where preparing or parsing per row would cost as much as
+// storing.
+class RowWriter {
+public:
+    enum Outcome { Added, Repeated, Refused };
+    virtual ~RowWriter() = default;
+    // The row's values in the columns' order. Repeated: the unique column's value is stored
+    // already, nothing was added. Refused: the database would not take it (the store's LastError
+    // says why); the writer goes on with the next. `surelyNew`: the caller knows the unique value
+    // is not stored, and the database need not look.
+    virtual Outcome Add(const QString* values, bool surelyNew = false) = 0;
+    // The ID the last added row was given.
+    virtual qint64 LastId() const = 0;
+};
+
 // Where a collection's records are kept: the SQLite file or the PostgreSQL server. Statements
 // arrive whole, written with `?` placeholders and their values beside them; what the two
 // databases do differently (placeholders, row keys, the order rows come in, the search index,
@@ -54,6 +70,9 @@ public:
     virtual std::optional<std::vector<qint64>> ReadIds(const QString& statement,
                                                        const QVariantList& args) = 0;
     virtual bool RunSchemaStatement(const QString& statement) = 0;
+    // A writer of rows into `table`'s `columns`, leaving out rows whose value in the column at
+    // `unique` (-1: none) is stored already; the store must outlive it.
+    virtual std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique);
     // Statements kept prepared are dropped (a table they name goes).
     virtual void ForgetStatements() = 0;
     virtual bool HasColumns(const QString& table, const QStringList& columns) const = 0;

@@ -80,6 +80,12 @@ public:
     // Whether the table is there with at least these columns.
     bool HasColumns(const QString& table, const QStringList& columns) const;
     bool Insert(const QString& table, const QString& columns, const QVariantList& values);
+    // For many rows at once (an import): one statement kept prepared; rows whose value in the
+    // column at `unique` is stored already are left out. Null when nothing is open.
+    std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique = -1)
+    {
+        return m_store ? m_store->Writer(table, columns, unique) : nullptr;
+    }
     // The ID the last successful Insert gave its row.
     qint64 LastInsertId() const { return m_store ? m_store->LastInsertId() : 0; }
     // Rows the last update or delete changed: none when the row was gone (deleted elsewhere).

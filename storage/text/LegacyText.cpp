@@ -50,25 +50,29 @@ bool ReadsBetterAsGb18030(const QString& asUtf8, const QString& asGb18030)
 
 } // namespace
 
-QString DecodeLegacyText(const QByteArray& bytes)
+QByteArray LegacyTextEncoding(const QByteArray& sample)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    const bool hasBom = bytes.startsWith("\xEF\xBB\xBF");
+    const QString text = utf8(sample);
     QStringDecoder gb18030("GB18030");
     if (!utf8.hasError()) {
-        if (hasBom || !gb18030.isValid())
-            return text;
-        const QString asGb18030 = gb18030(bytes);
-        return !gb18030.hasError() && ReadsBetterAsGb18030(text, asGb18030) ? asGb18030 : text;
+        if (sample.startsWith("\xEF\xBB\xBF") || !gb18030.isValid())
+            return "UTF-8";
+        const QString asGb18030 = gb18030(sample);
+        return !gb18030.hasError() && ReadsBetterAsGb18030(text, asGb18030) ? "GB18030" : "UTF-8";
     }
-    QStringDecoder detected(DetectedChineseEncoding(bytes).constData());
-    if (detected.isValid()) {
-        QString decoded = detected(bytes);
-        if (!detected.hasError())
-            return decoded;
+    const QByteArray detected = DetectedChineseEncoding(sample);
+    if (!detected.isEmpty() && QStringDecoder(detected.constData()).isValid()) {
+        QStringDecoder decoder(detected.constData());
+        (void)decoder(sample);
+        if (!decoder.hasError())
+            return detected;
     }
-    if (gb18030.isValid())
-        return gb18030(bytes);
-    return QString::fromLatin1(bytes);
+    return gb18030.isValid() ? "GB18030" : "ISO-8859-1";
+}
+
+QString DecodeLegacyText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(LegacyTextEncoding(bytes).constData());
+    return decoder(bytes);
 }

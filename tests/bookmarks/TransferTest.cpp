@@ -547,6 +547,42 @@ private slots:
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"4"});
     }
 
+    // A file larger than one read: lines across the seams between reads stay whole, GBK stays
+    // GBK, and repeats are found in the file and among the stored bookmarks alike.
+    void aFileLargerThanOneReadImportsWhole()
+    {
+        QString text;
+        QStringList expected{QStringLiteral("早|https://站2.cn/|分类2|")};
+        for (int i = 1; i <= 40000; ++i) {
+            const QString line = i == 30000 ? QStringLiteral("只有一项")
+                                            : QStringLiteral("网站%1号|https://站%2.cn/|分类%3|备注")
+                                                  .arg(i)
+                                                  .arg(i == 35000 ? 10 : i)
+                                                  .arg(i % 7);
+            text += line + (i < 40000 ? QStringLiteral("\r\n") : QString());
+            if (i != 2 && i != 30000 && i != 35000)
+                expected.append(line);
+        }
+        QStringEncoder gbk("GB18030");
+        const QByteArray bytes = gbk(text);
+        QVERIFY(bytes.size() > 1024 * 1024);
+        const QString file = m_files.filePath(QStringLiteral("large.txt"));
+        WriteBytes(file, bytes);
+
+        Collection c;
+        c.Seed({QStringLiteral("分类2")},
+               {{QStringLiteral("早"), QStringLiteral("https://站2.cn/"), QStringLiteral("分类2"), {}, {}}});
+        MainWindow& w = c.Start();
+        c.services.fileAnswers.enqueue(file);
+        Choose(w, QStringLiteral("导入数据"));
+        QCOMPARE(c.services.messages.last().text,
+                 QStringLiteral("已导入 39997 个网址，1 行格式不对未导入（第 30000 行：少于三项），"
+                                "2 个已经收藏过的网址未导入"));
+        QCOMPARE(
+            c.Select(QStringLiteral("select 名称||'|'||地址||'|'||分类||'|'||备注 from 网址 order by ID")),
+            expected);
+    }
+
     void parseLines_data()
     {
         QTest::addColumn<QByteArray>("bytes");
