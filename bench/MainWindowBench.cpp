@@ -7,6 +7,7 @@
 #include "StorageNames.h"
 #include "WindowProbes.h"
 
+#include "BookmarkListView.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 #include <cstdio>
 #include <malloc.h>
@@ -131,7 +131,11 @@ int main(int argc, char* argv[])
                [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(w);
            }),
            500);
-    Report("switch to 显示全部", Measure([&] { w->列表框_分类->setCurrentRow(Categories); }), 100);
+    Report("switch to 显示全部, first rows painted", Measure([&] {
+               w->列表框_分类->setCurrentRow(Categories);
+               w->网址框->viewport()->repaint();
+           }),
+           100);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
     std::printf("%-42s %9.1f MB   (target 150 MB)\n", "resident memory, all rows shown",
                 ResidentKilobytes() / 1024.0);
@@ -198,5 +202,23 @@ int main(int argc, char* argv[])
     Report("import that bookmark HTML, emptied collection",
            Measure([&] { Choose(*w, QStringLiteral("导入数据")); }), 1500);
     std::printf("  %d rows shown\n", w->Bookmarks().rowCount());
+
+    // The next start with "显示全部" remembered shows the first rows of them all.
+    c.Stop();
+    c.WriteSettings("[记录]\n当前分类=-1\n");
+    malloc_trim(0);
+    Report("start with 显示全部 remembered, first rows painted", Measure([&] {
+               w = &c.Start();
+               w->show();
+               [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(w);
+               w->网址框->viewport()->repaint();
+           }),
+           500);
+    std::printf("  %d rows shown\n", w->Bookmarks().rowCount());
+    Report("scroll to the middle", Measure([&] {
+               w->网址框->scrollTo(w->Bookmarks().index(w->Bookmarks().rowCount() / 2, 0));
+               w->网址框->viewport()->repaint();
+           }),
+           50);
     return 0;
 }

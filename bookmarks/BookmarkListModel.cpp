@@ -163,14 +163,24 @@ void BookmarkListModel::RemoveRow(int row)
 
 void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
 {
-    m_gapStart = m_ids.size();
-    m_gapSize = 0;
+    QList<std::pair<int, int>> ranges; // first, last; from the bottom up
     for (qsizetype i = 0; i < descendingRows.size();) {
         const int last = descendingRows[i];
         int first = last;
         while (++i < descendingRows.size() && descendingRows[i] == first - 1)
             first = descendingRows[i];
-        beginRemoveRows({}, first, last);
+        ranges.append({first, last});
+    }
+    // The table's header moves every row below a removed range: many ranges of a long list are
+    // told as one new list instead.
+    const bool asNewList = ranges.size() > 16;
+    if (asNewList)
+        beginResetModel();
+    m_gapStart = m_ids.size();
+    m_gapSize = 0;
+    for (const auto& [first, last] : ranges) {
+        if (!asNewList)
+            beginRemoveRows({}, first, last);
         // Rows between this range and the gap move up past the gap; the range joins the gap.
         const size_t count = size_t(last - first + 1);
         if (m_gapSize > 0)
@@ -178,11 +188,14 @@ void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
                                m_ids.begin() + m_gapStart + m_gapSize);
         m_gapStart = size_t(first);
         m_gapSize += count;
-        endRemoveRows();
+        if (!asNewList)
+            endRemoveRows();
     }
     m_ids.erase(m_ids.begin() + m_gapStart, m_ids.begin() + m_gapStart + m_gapSize);
     m_gapStart = m_ids.size();
     m_gapSize = 0;
+    if (asNewList)
+        endResetModel();
 }
 
 void BookmarkListModel::RemoveAll()
@@ -213,7 +226,8 @@ void BookmarkListModel::Rewrite(std::vector<qint64> ids)
     }
     if (ids.size() > m_ids.size()) {
         beginInsertRows({}, int(m_ids.size()), int(ids.size() - 1));
-        m_ids.insert(m_ids.end(), ids.begin() + qsizetype(m_ids.size()), ids.end());
+        // The new list itself: copying a million IDs over costs as much as reading them.
+        m_ids = std::move(ids);
         endInsertRows();
     } else if (ids.size() < m_ids.size()) {
         beginRemoveRows({}, int(ids.size()), int(m_ids.size() - 1));

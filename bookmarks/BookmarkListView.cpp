@@ -2,13 +2,64 @@
 
 #include "BookmarkTexts.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 namespace {
 constexpr int Margin = 16;
 } // namespace
 
-BookmarkListView::BookmarkListView(QWidget* parent) : QTreeView(parent) {}
+BookmarkListView::BookmarkListView(QWidget* parent) : QTableView(parent)
+{
+    // A list of rows, as the tree view showed it: no row numbers, no grid, the captions to the left,
+    // Tab leaves the list.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    FitRowHeight();
+}
+
+void BookmarkListView::FitRowHeight()
+{
+    verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), iconSize().height()) + 4);
+}
+
+void BookmarkListView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitRowHeight();
+}
+
+int BookmarkListView::sizeHintForColumn(int column) const
+{
+    // As the table's own: a style sheet polishing the list later would put back the colours it
+    // found, over the user's.
+    ensurePolished();
+    if (!model() || column < 0 || column >= model()->columnCount())
+        return -1;
+    const int rows = model()->rowCount();
+    const int height = std::max(1, verticalHeader()->defaultSectionSize());
+    const int first = std::max(0, rowAt(0));
+    const int last = std::min(rows, first + viewport()->height() / height + 2);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = -1;
+    for (int row = first; row < last; ++row) {
+        const QModelIndex index = model()->index(row, column);
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest;
+}
 
 QString BookmarkListView::Hint() const
 {
@@ -48,7 +99,7 @@ QRect BookmarkListView::HintRect(const QString& hint) const
 
 void BookmarkListView::paintEvent(QPaintEvent* event)
 {
-    QTreeView::paintEvent(event);
+    QTableView::paintEvent(event);
     const QString hint = HintFor();
     const QRect where = HintRect(hint);
     if (!where.isValid())

@@ -35,7 +35,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeView>
 
 namespace {
 
@@ -97,17 +96,14 @@ void MainWindow::CreateControls()
     网址框 = Place(new BookmarkListView(this), QStringLiteral("网址框"), 0, 0, 360, 392);
     m_bookmarks->SetSource(m_globals.Database.get());
     网址框->setModel(m_bookmarks);
-    网址框->setRootIsDecorated(false);
-    网址框->setUniformRowHeights(true);
-    网址框->setAllColumnsShowFocus(true);
     网址框->setSelectionMode(QAbstractItemView::ExtendedSelection);
     网址框->setSelectionBehavior(QAbstractItemView::SelectRows);
     网址框->setEditTriggers(QAbstractItemView::NoEditTriggers);
     网址框->setContextMenuPolicy(Qt::CustomContextMenu);
     网址框->setIconSize(QSize(16, 16));
-    网址框->header()->setStretchLastSection(false);
+    网址框->horizontalHeader()->setStretchLastSection(false);
     // Columns fit the rows on screen; measuring thousands of rows on every refill costs more than it shows.
-    网址框->header()->setResizeContentsPrecision(0);
+    网址框->horizontalHeader()->setResizeContentsPrecision(0);
     // The room the columns share is known once the list's own area has its size.
     网址框->viewport()->installEventFilter(this);
     for (int column = 0; column < BookmarkListModel::ColumnCount; ++column)
@@ -225,7 +221,7 @@ void MainWindow::ConnectEvents()
             &MainWindow::LoadCurrentBookmark);
     connect(网址框->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::LoadCurrentBookmark);
-    connect(网址框, &QTreeView::doubleClicked, this, [this] {
+    connect(网址框, &QAbstractItemView::doubleClicked, this, [this] {
         if (CurrentRow() >= 0)
             emit openBookmarkRequested(使用自带浏览器->isChecked() ? 1 : 0);
     });

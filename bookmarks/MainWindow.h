@@ -13,6 +13,7 @@
 class AccountDialog;
 class AppearanceDialog;
 class BookmarkListModel;
+class BookmarkListView;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -21,7 +22,6 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QTreeView;
 class RuntimeServices;
 class WorkProgress;
 class RecordTable;
@@ -133,7 +133,7 @@ public:
     AppearanceDialog* OpenedAppearanceDialog() const;
     AccountDialog* OpenedAccountDialog() const;
 
-    QTreeView* 网址框;
+    BookmarkListView* 网址框;
     QLabel* 标签1;
     QListWidget* 列表框_分类;
     QFrame* 外形框1;

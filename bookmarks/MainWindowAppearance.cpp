@@ -1,5 +1,7 @@
 // MainWindow: colours, fonts and size of the two lists, as saved and as the appearance dialog edits them.
 #include "MainWindow.h"
+
+#include "BookmarkListView.h"
 #include "Placement.h"
 
 #include "AppearanceDialog.h"
@@ -10,7 +12,6 @@
 #include "TextNumber.h"
 
 #include <QListWidget>
-#include <QTreeView>
 
 namespace {
 

@@ -1,6 +1,8 @@
 // MainWindow: renaming and deleting categories, moving bookmarks to another one.
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
+
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "ChangeCategoryDialog.h"
@@ -11,7 +13,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QTreeView>
 
 void MainWindow::RenameCategory()
 {

@@ -1,6 +1,8 @@
 // MainWindow: the entry panel, and deleting and clearing bookmarks.
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
+
 #include "FailureExplanation.h"
 #include "Placement.h"
 #include "ServerLink.h"
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QTreeView>
 
 namespace {
 

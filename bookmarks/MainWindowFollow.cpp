@@ -1,6 +1,8 @@
 // MainWindow: following what other machines change in a collection kept on a server.
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
+
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "ProgramGlobals.h"
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QTreeView>
 
 #include <unordered_set>
 

@@ -1,6 +1,8 @@
 // MainWindow: the category list and the bookmark list it selects.
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
+
 #include "FailureExplanation.h"
 
 #include "BookmarkListModel.h"
@@ -15,7 +17,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QTreeView>
 
 void MainWindow::FillCategoryList()
 {

@@ -1,6 +1,8 @@
 // MainWindow: finding bookmarks by part of their name or address.
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
+
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "ProgramGlobals.h"
@@ -8,8 +10,6 @@
 #include "SearchIndex.h"
 #include "StorageNames.h"
 #include "WorkProgress.h"
-
-#include <QTreeView>
 
 void MainWindow::FindInNames()
 {

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,8 +80,11 @@ sqlite3* SqliteOf(const QSqlDatabase& db)
 class DirectStatement {
 public:
     DirectStatement(const QSqlDatabase& db, const QString& statement, const QVariantList& args)
+        : DirectStatement(SqliteOf(db), statement, args)
     {
-        sqlite3* connection = SqliteOf(db);
+    }
+    DirectStatement(sqlite3* connection, const QString& statement, const QVariantList& args)
+    {
         m_connection = connection;
         const QByteArray text = statement.toUtf8();
         if (!connection || sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &m_query,
@@ -124,6 +129,54 @@ private:
     sqlite3_stmt* m_query = nullptr;
     bool m_ready = false;
     int m_last = SQLITE_OK;
+};
+
+// IDs gathered in the order of their rows: IDs are dense, so they are marked in a bitmap as they
+// come and read back in order into a list made once at its size, which costs a tenth of growing
+// and sorting a list of a million (fresh memory is slow to touch). Sparse IDs go into a list.
+class IdGatherer {
+public:
+    void Add(qint64 id)
+    {
+        ++m_count;
+        if (m_sparse) {
+            m_list.push_back(id);
+            return;
+        }
+        if (id < 0 || quint64(id) > quint64(m_count) * 32 + (1u << 20)) {
+            m_sparse = true;
+            m_list = Ids();
+            m_list.push_back(id);
+            return;
+        }
+        if (quint64(id) >= m_marks.size())
+            m_marks.resize(std::max<size_t>(size_t(id) + 1, m_marks.size() * 2));
+        m_marks[size_t(id)] = true;
+    }
+    // In ascending order.
+    std::vector<qint64> Ids() const
+    {
+        if (m_sparse) {
+            std::vector<qint64> ids = m_list;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        }
+        std::vector<qint64> ids(m_count);
+        size_t next = 0;
+        for (size_t id = 0; id < m_marks.size() && next < ids.size(); ++id) {
+            if (m_marks[id])
+                ids[next++] = qint64(id);
+        }
+        // The same ID twice (no table of ours gives that): what was marked, no more.
+        ids.resize(next);
+        return ids;
+    }
+
+private:
+    std::vector<bool> m_marks;
+    std::vector<qint64> m_list;
+    size_t m_count = 0;
+    bool m_sparse = false;
 };
 
 } // namespace
@@ -343,15 +396,40 @@ std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, 
 {
     if (!m_open)
         return std::nullopt;
-    std::vector<qint64> ids;
-    DirectStatement query(m_db, statement, args);
-    while (query.Next())
-        ids.push_back(query.Number(0));
+    // Outside a transaction, read on a connection of its own with SQLite's small default cache:
+    // filling this connection's large cache with a whole table's index costs more in fresh memory
+    // than reading it from the system's cache again.
+    sqlite3* aside = nullptr;
+    if (!m_inTransaction && sqlite3_open_v2(QFile::encodeName(Path()).constData(), &aside,
+                                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(aside);
+        aside = nullptr;
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(aside, sqlite3_close);
+    // There the IDs are gathered by a function of ours inside the statement: handed out a row at
+    // a time, a million cost twice as much.
+    IdGatherer gatherer;
+    const auto gather = [](sqlite3_context* context, int, sqlite3_value** values) {
+        static_cast<IdGatherer*>(sqlite3_user_data(context))->Add(sqlite3_value_int64(values[0]));
+    };
+    const auto end = [](sqlite3_context* context) { sqlite3_result_null(context); };
+    const bool gathered = aside && sqlite3_create_function_v2(aside, "gather_ids", 1, SQLITE_UTF8, &gatherer,
+                                                              nullptr, +gather, +end, nullptr) == SQLITE_OK;
+    DirectStatement query(
+        aside ? aside : SqliteOf(m_db),
+        gathered ? QStringLiteral("select gather_ids(ID) from (") + statement + u')' : statement, args);
+    while (query.Next()) {
+        if (!gathered)
+            gatherer.Add(query.Number(0));
+    }
     if (!query.Finished()) {
         NoteFailure(QSqlError(QString(), query.Error()));
         return std::nullopt;
     }
-    return ids;
+    // SQLite reads a whole table's IDs from its smallest index (the categories', a tenth of the
+    // table), in that index's order; they come out in the order the rows were stored, as the
+    // server gives them.
+    return gatherer.Ids();
 }
 
 bool FileStore::HasColumns(const QString& table, const QStringList& columns) const

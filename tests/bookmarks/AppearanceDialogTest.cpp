@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "WindowProbes.h"
 
+#include "BookmarkListView.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "WindowProbes.h"
 
+#include "BookmarkListView.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 namespace {
 
@@ -792,7 +792,7 @@ private slots:
         w.resize(1400, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTreeView* list = w.网址框;
+        BookmarkListView* list = w.网址框;
         const auto widths = [&] {
             QList<int> all;
             for (int column = 0; column < 4; ++column)

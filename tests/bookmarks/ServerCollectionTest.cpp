@@ -1,4 +1,5 @@
 #include "BookmarkListModel.h"
+#include "BookmarkListView.h"
 #include "BookmarkTexts.h"
 #include "Collection.h"
 #include "CommandLine.h"
@@ -25,7 +26,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 namespace {
 

@@ -44,7 +44,8 @@ QStringList Bookmarks(Collection& c)
         QStringLiteral("select 名称||'|'||地址||'|'||分类||'|'||ifnull(备注,'') from 网址 order by ID"));
 }
 
-// Counts the times the bookmark list is read from the window's database while it lives.
+// Counts the times the bookmark list is read from the window's database while it lives, on the
+// window's connection or on one opened meanwhile to read the list.
 class ListReads {
 public:
     ListReads()
@@ -57,23 +58,36 @@ public:
         }
         const QVariant handle = QSqlDatabase::database(newest, false).driver()->handle();
         m_db = *static_cast<sqlite3* const*>(handle.constData());
+        s_current = this;
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &ListReads::Seen, this);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&ListReads::Opened));
     }
-    ~ListReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    ~ListReads()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&ListReads::Opened));
+        sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+        s_current = nullptr;
+    }
     ListReads(const ListReads&) = delete;
     ListReads& operator=(const ListReads&) = delete;
 
     int count = 0;
 
 private:
+    static int Opened(sqlite3* db, const char**, const void*)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &ListReads::Seen, s_current);
+        return SQLITE_OK;
+    }
     static int Seen(unsigned, void* self, void* statement, void*)
     {
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
-        if (sql.startsWith(QStringLiteral("select ID from 网址")))
+        if (self && sql.contains(QStringLiteral("select ID from 网址")))
             ++static_cast<ListReads*>(self)->count;
         return 0;
     }
 
+    static inline ListReads* s_current = nullptr;
     sqlite3* m_db = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "BookmarkListModel.h"
 #include "MainWindow.h"
 
+#include "BookmarkListView.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QTreeView>
 
 QStringList CategoryEntries(const MainWindow& w)
 {

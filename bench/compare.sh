@@ -1,0 +1,82 @@
+#!/bin/sh
+# bench/compare.sh [BUILD_DIR] [BOOKMARKS ...]: qavex's whole-process import and export against the
+# sqlite3 shell doing the same work on the same rows and indexes, runs paired (qavex, shell, qavex,
+# shell, ...), medians and their ratio printed beside the goals. Defaults: build, 100000 1000000.
+# Needs the sqlite3 shell and GNU time (/usr/bin/time); RUNS (3) sets the pairs per figure.
+set -eu
+
+build=$(cd "${1:-build}" && pwd)
+[ $# -gt 0 ] && shift
+counts=${*:-100000 1000000}
+runs=${RUNS:-3}
+for tool in sqlite3 /usr/bin/time awk; do
+    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install sqlite3 time gawk)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/q"
+cp "$build/qavex" "$build/corvl.qrt" "$work/q/"
+: >"$work/empty.txt"
+"$work/q/qavex" --import "$work/empty.txt" >/dev/null
+mv "$work/q/qavex.mdb" "$work/empty.mdb"
+
+# One run: "seconds peak-MB" of the command, its output thrown away.
+timed() {
+    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || true
+    awk '{ printf "%s %.0f\n", $1, $2 / 1024 }' "$work/time"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+qavex_import() { cp "$work/empty.mdb" "$work/q/qavex.mdb"; timed "$work/q/qavex" --import "$1"; }
+shell_import() {
+    cp "$work/empty.mdb" "$work/y.mdb"
+    cat >"$work/import.sql" <<SQL
+.separator "|" "\n"
+create temp table t(n, a, c, r);
+.import $1 t
+begin;
+insert into 网址(名称, 地址, 分类, 备注) select n, a, c, rtrim(r, char(13)) from t;
+insert into 分类(分类名) select distinct c from t;
+commit;
+SQL
+    timed sh -c "sqlite3 '$work/y.mdb' <'$work/import.sql'"
+}
+qavex_export() { rm -f "$work/out.txt"; timed "$work/q/qavex" --export "$work/out.txt"; }
+shell_export() {
+    cat >"$work/export.sql" <<SQL
+.mode list
+.separator "|" "\r\n"
+.output $work/out2.txt
+select 名称, 地址, 分类, 备注 from 网址;
+SQL
+    timed sh -c "sqlite3 '$work/y.mdb' <'$work/export.sql'"
+}
+html_import() { cp "$work/empty.mdb" "$work/q/qavex.mdb"; timed "$work/q/qavex" --import "$work/out.html"; }
+
+# Pairs of A and B; prints the medians of A and B (seconds), A's peak memory and the ratio.
+paired() {
+    name=$1 goal=$2 a=$3 b=$4 arg=$5
+    : >"$work/a"; : >"$work/b"
+    i=0
+    while [ $i -lt "$runs" ]; do
+        $a "$arg" >>"$work/a"
+        $b "$arg" >>"$work/b"
+        i=$((i + 1))
+    done
+    ta=$(cut -d' ' -f1 "$work/a" | median); tb=$(cut -d' ' -f1 "$work/b" | median)
+    ma=$(cut -d' ' -f2 "$work/a" | median)
+    printf '| %s | %s s, %s MB | %s s | %s | %s |\n' "$name" "$ta" "$ma" "$tb" \
+        "$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.2f×", a / b }')" "$goal"
+}
+
+echo "| work | qavex | yardstick | ratio | goal |"
+echo "|---|---|---|---|---|"
+for n in $counts; do
+    awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++)
+        printf "网站名称第%d个|https://www.例子%d.中国/登录|分类%d号|备注%d\r\n", i, i, i % 50, i }' >"$work/in.txt"
+    paired "\`--import\` of \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×" qavex_import shell_import "$work/in.txt"
+    paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "—" qavex_export shell_export "$work/in.txt"
+    "$work/q/qavex" --export "$work/out.html" >/dev/null
+    paired "\`--import\` of bookmark HTML, $n (yardstick: its \"|\" import)" "≤ 1.5×, ≤ 300 MB" html_import qavex_import "$work/in.txt"
+done
