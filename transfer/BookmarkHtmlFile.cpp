@@ -1,14 +1,13 @@
 #include "BookmarkHtmlFile.h"
 
+#include "BookmarkHtmlReader.h"
 #include "TransferTexts.h"
-#include "LegacyText.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
-
-#include <gumbo.h>
 
 #include <functional>
 #include <memory>
@@ -17,142 +16,8 @@
 namespace BookmarkHtmlFile {
 namespace {
 
-// The browsers' own top folders hold everything; their names say nothing about a bookmark.
-const QStringList TopFolderNames = {
-    QStringLiteral("Bookmarks bar"),   QStringLiteral("Bookmarks Toolbar"),
-    QStringLiteral("Bookmarks Menu"),  QStringLiteral("Other bookmarks"),
-    QStringLiteral("Other Bookmarks"), QStringLiteral("Mobile bookmarks"),
-    QStringLiteral("书签栏"),          QStringLiteral("书签工具栏"),
-    QStringLiteral("书签菜单"),        QStringLiteral("其他书签"),
-    QStringLiteral("移动设备书签"),    QStringLiteral("收藏夹栏"),
-    QStringLiteral("其他收藏夹"),
-};
-
 // On the folders qavex writes; browsers keep attributes they do not know or drop them.
 constexpr const char* CategoryMark = "qavex_category";
-
-QString TextOf(const GumboNode* node)
-{
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
-        node->type == GUMBO_NODE_CDATA)
-        return QString::fromUtf8(node->v.text.text);
-    if (node->type != GUMBO_NODE_ELEMENT)
-        return {};
-    QString text;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i)
-        text += TextOf(static_cast<const GumboNode*>(children.data[i]));
-    return text;
-}
-
-bool HasAttribute(const GumboNode* element, const char* name)
-{
-    return gumbo_get_attribute(&element->v.element.attributes, name) != nullptr;
-}
-
-class Reader {
-public:
-    explicit Reader(Contents& out) : m_out(out) {}
-
-    // Returns the line of the last link that is a direct child of `node`, for a <DD> after it.
-    qsizetype Walk(const GumboNode* node, const QStringList& folders)
-    {
-        qsizetype directLink = -1;
-        qsizetype lastEntryLink = -1; // of the <DT> just walked, for the <DD> that follows it
-        std::optional<QStringList> pendingFolder;
-        const GumboVector& children = node->v.element.children;
-        for (unsigned int i = 0; i < children.length; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (child->type != GUMBO_NODE_ELEMENT)
-                continue;
-            switch (child->v.element.tag) {
-            case GUMBO_TAG_A:
-                directLink = AddLink(child, folders);
-                lastEntryLink = directLink;
-                break;
-            case GUMBO_TAG_H3:
-                pendingFolder = FolderBelow(child, folders);
-                // An unclosed heading holds the folder's own list.
-                Walk(child, *pendingFolder);
-                lastEntryLink = -1;
-                break;
-            case GUMBO_TAG_DL:
-                Walk(child, pendingFolder.value_or(folders));
-                pendingFolder.reset();
-                lastEntryLink = -1;
-                break;
-            case GUMBO_TAG_DD:
-                if (lastEntryLink >= 0)
-                    m_out.lines[lastEntryLink].remark = TextOf(child).trimmed();
-                lastEntryLink = -1;
-                break;
-            case GUMBO_TAG_H1:
-            case GUMBO_TAG_TITLE:
-            case GUMBO_TAG_HEAD:
-                break;
-            default:
-                lastEntryLink = Walk(child, folders);
-                break;
-            }
-        }
-        return directLink;
-    }
-
-private:
-    qsizetype AddLink(const GumboNode* a, const QStringList& folders)
-    {
-        const GumboAttribute* href = gumbo_get_attribute(&a->v.element.attributes, "href");
-        const QString address = href ? QString::fromUtf8(href->value).trimmed() : QString();
-        if (!IsPageAddress(address)) {
-            ++m_out.notPages;
-            return -1;
-        }
-        m_out.lines.append({TextOf(a).simplified(), address, CategoryOf(folders), {}});
-        return m_out.lines.size() - 1;
-    }
-
-    static QStringList FolderBelow(const GumboNode* h3, const QStringList& folders)
-    {
-        // Its own text only: in broken markup the heading may hold more.
-        QString text;
-        const GumboVector& children = h3->v.element.children;
-        for (unsigned int i = 0; i < children.length; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (child->type != GUMBO_NODE_ELEMENT)
-                text += TextOf(child);
-        }
-        const QString name = text.simplified();
-        // A folder qavex wrote is a category, whatever its name: "其他书签" of ours stays itself.
-        const bool top =
-            HasAttribute(h3, "personal_toolbar_folder") || HasAttribute(h3, "unfiled_bookmarks_folder") ||
-            (folders.isEmpty() && TopFolderNames.contains(name) && !HasAttribute(h3, CategoryMark));
-        return top ? folders : folders + QStringList{name};
-    }
-
-    Contents& m_out;
-};
-
-QString DeclaredCharset(const QByteArray& bytes)
-{
-    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(bytes.left(4096)));
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-QString Decode(const QByteArray& bytes)
-{
-    const QString declared = DeclaredCharset(bytes);
-    if (!declared.isEmpty() && declared.compare(QStringLiteral("utf-8"), Qt::CaseInsensitive) != 0) {
-        QStringDecoder decoder(declared.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    // Files without a declaration from Chinese systems are in their code page.
-    return utf8.hasError() ? DecodeLegacyText(bytes) : text;
-}
 
 QString Escaped(const QString& text)
 {
@@ -184,13 +49,14 @@ QString CategoryOf(const QStringList& folders)
 
 Contents Parse(const QByteArray& bytes)
 {
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    BookmarkHtmlReader reader(buffer);
     Contents contents;
-    const QByteArray utf8 = Decode(bytes).toUtf8();
-    const std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> output(
-        gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())),
-        [](GumboOutput* parsed) { gumbo_destroy_output(&kGumboDefaultOptions, parsed); });
-    if (output && output->root->type == GUMBO_NODE_ELEMENT)
-        Reader(contents).Walk(output->root, {});
+    BookmarkTextFile::Line line;
+    while (reader.Next(line))
+        contents.lines.append(std::move(line));
+    contents.notPages = reader.NotPages();
     return contents;
 }
 

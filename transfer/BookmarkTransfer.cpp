@@ -1,6 +1,8 @@
 #include "BookmarkTransfer.h"
 
+#include "BookmarkHtmlReader.h"
 #include "BookmarkTextReader.h"
+#include "ReadAheadSource.h"
 #include "RecordTable.h"
 #include "SearchIndex.h"
 #include "StorageNames.h"
@@ -17,19 +19,6 @@ namespace {
 // As many as the list shows on its first screens.
 constexpr qsizetype FirstAddedKept = 1000;
 
-// Bookmark HTML is parsed whole; its source holds what was parsed.
-class ParsedSource : public BookmarkListSource {
-public:
-    explicit ParsedSource(std::unique_ptr<BookmarkHtmlFile::Contents> contents)
-        : BookmarkListSource(contents->lines, contents->notPages, contents->skipped),
-          m_contents(std::move(contents))
-    {
-    }
-
-private:
-    std::unique_ptr<BookmarkHtmlFile::Contents> m_contents;
-};
-
 qint64 CountOf(RecordTable& database)
 {
     const QList<QStringList> count = database.ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {});
@@ -40,10 +29,12 @@ qint64 CountOf(RecordTable& database)
 
 std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path)
 {
-    if (!IsBookmarkHtmlFile(path))
-        return std::make_unique<BookmarkTextReader>(device);
-    return std::make_unique<ParsedSource>(
-        std::make_unique<BookmarkHtmlFile::Contents>(BookmarkHtmlFile::Parse(device.readAll())));
+    std::unique_ptr<BookmarkLineSource> reader;
+    if (IsBookmarkHtmlFile(path))
+        reader = std::make_unique<BookmarkHtmlReader>(device);
+    else
+        reader = std::make_unique<BookmarkTextReader>(device);
+    return std::make_unique<ReadAheadSource>(std::move(reader));
 }
 
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, const Progress& progress)

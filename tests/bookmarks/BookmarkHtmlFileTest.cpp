@@ -1,8 +1,10 @@
 #include "BookmarkHtmlFile.h"
+#include "BookmarkHtmlReader.h"
 #include "Collection.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +34,65 @@ class BookmarkHtmlFileTest : public QObject {
     QTemporaryDir m_files;
 
 private slots:
+    // A file larger than one read: links across the seams between reads stay whole, the declared
+    // charset holds for every part, folders and remarks go on across them.
+    void aFileLargerThanOneReadParsesWhole()
+    {
+        QString html =
+            QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+                           "CONTENT=\"text/html; charset=GBK\">\n<DL><p>\n<DT><H3>外层</H3>\n<DL><p>\n");
+        const int count = 30000;
+        for (int i = 0; i < count; ++i) {
+            html += QStringLiteral("<DT><A HREF=\"https://站%1.cn/\">网站 <b>%1</b></A>\n").arg(i);
+            if (i % 2 == 0)
+                html += QStringLiteral("<DD>备注%1\n").arg(i);
+        }
+        html += QStringLiteral("</DL><p>\n<DT><A HREF=\"https://末.cn/\">末</A>\n</DL><p>\n");
+        QStringEncoder gbk("GB18030");
+        const QByteArray bytes = gbk(html);
+        QVERIFY(bytes.size() > 1024 * 1024);
+
+        const BookmarkHtmlFile::Contents contents = BookmarkHtmlFile::Parse(bytes);
+        QCOMPARE(contents.lines.size(), count + 1);
+        for (int i = 0; i < count; ++i) {
+            const BookmarkTextFile::Line& line = contents.lines[i];
+            const QString expected = QStringLiteral("网站 %1|https://站%1.cn/|外层|").arg(i) +
+                                     (i % 2 == 0 ? QStringLiteral("备注%1").arg(i) : QString());
+            QCOMPARE(line.name + u'|' + line.address + u'|' + line.category + u'|' + line.remark, expected);
+        }
+        QCOMPARE(contents.lines.last().category, QStringLiteral("导入的书签"));
+    }
+
+    // The links come out as the file is read, not at its end: a read that ends inside an address
+    // must not make the parser wait for the rest of the file (it held a million links at once).
+    void linksComeOutAsTheFileIsRead()
+    {
+        QByteArray html = Head + "<DL><p>\n";
+        int straddling = 0;
+        for (int i = 0; i < 60000; ++i) {
+            // One address long enough to hold the seam between the first two reads.
+            const bool seam = straddling == 0 && html.size() > 1024 * 1024 - 100;
+            if (seam)
+                straddling = i;
+            html += "<DT><A HREF=\"https://site" + QByteArray::number(i) + ".cn/" +
+                    QByteArray(seam ? 300 : 0, 'x') + "\">站点</A>\n";
+        }
+        html += "</DL><p>\n";
+        QBuffer device(&html);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        BookmarkHtmlReader reader(device);
+        BookmarkTextFile::Line line;
+        int beforeTheEnd = 0;
+        int all = 0;
+        while (reader.Next(line)) {
+            ++all;
+            if (reader.Done() < reader.Total())
+                ++beforeTheEnd;
+        }
+        QCOMPARE(all, 60000);
+        QVERIFY2(beforeTheEnd > straddling + 1000, qPrintable(QString::number(beforeTheEnd)));
+    }
+
     void parse_data()
     {
         QTest::addColumn<QByteArray>("html");

@@ -1,0 +1,74 @@
+#include "ReadAheadSource.h"
+
+namespace {
+
+constexpr size_t BatchSize = 512;
+// Enough to keep the taker busy while the reader waits for a disk; little memory.
+constexpr size_t BatchesAhead = 16;
+
+} // namespace
+
+ReadAheadSource::ReadAheadSource(std::unique_ptr<BookmarkLineSource> source)
+    : m_source(std::move(source)), m_total(m_source->Total()), m_reader([this] { Read(); })
+{
+}
+
+ReadAheadSource::~ReadAheadSource()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_reader.join();
+}
+
+void ReadAheadSource::Read()
+{
+    for (;;) {
+        Batch batch;
+        batch.reserve(BatchSize);
+        BookmarkTextFile::Line line;
+        bool more = true;
+        while (batch.size() < BatchSize && (more = m_source->Next(line)))
+            batch.push_back(std::move(line));
+        m_done = m_source->Done();
+        m_total = m_source->Total();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_batches.size() < BatchesAhead; });
+        if (m_stop)
+            return;
+        if (!batch.empty())
+            m_batches.push_back(std::move(batch));
+        if (!more) {
+            m_finished = true;
+            lock.unlock();
+            m_changed.notify_all();
+            return;
+        }
+        lock.unlock();
+        m_changed.notify_all();
+    }
+}
+
+bool ReadAheadSource::Next(BookmarkTextFile::Line& line)
+{
+    if (m_next == m_taking.size()) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_finished || !m_batches.empty(); });
+        if (m_batches.empty()) {
+            // The reader is done with the source: what it left out can be told.
+            m_notPages = m_source->NotPages();
+            m_skipped = m_source->Skipped();
+            m_failed = m_source->Failed();
+            return false;
+        }
+        m_taking = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_next = 0;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    line = std::move(m_taking[m_next++]);
+    return true;
+}

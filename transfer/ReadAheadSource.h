@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BookmarkLineSource.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Another source read on a thread of its own, a few batches ahead of the one who takes its lines:
+// reading a file and storing its rows share two cores instead of taking turns on one. What was
+// left out (NotPages, Skipped) and Failed are known once the last line is taken.
+class ReadAheadSource : public BookmarkLineSource {
+public:
+    explicit ReadAheadSource(std::unique_ptr<BookmarkLineSource> source);
+    // Stops the reading where it is: an import cancelled midway reads no further.
+    ~ReadAheadSource() override;
+    ReadAheadSource(const ReadAheadSource&) = delete;
+    ReadAheadSource& operator=(const ReadAheadSource&) = delete;
+
+    bool Next(BookmarkTextFile::Line& line) override;
+    qint64 Done() const override { return m_done; }
+    qint64 Total() const override { return m_total; }
+    bool Failed() const override { return m_failed; }
+
+private:
+    using Batch = std::vector<BookmarkTextFile::Line>;
+    void Read();
+
+    std::unique_ptr<BookmarkLineSource> m_source;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches; // under m_mutex
+    bool m_finished = false;     // under m_mutex
+    bool m_stop = false;         // under m_mutex
+    Batch m_taking;
+    size_t m_next = 0;
+    std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{0};
+    bool m_failed = false;
+    std::thread m_reader;
+};
