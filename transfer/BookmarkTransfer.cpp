@@ -116,7 +116,7 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
         unreadable.unreadable = true;
         return stop(unreadable);
     }
-    if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
+    if (!writer->Finish() || (rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
         return stop(Result{});
     result.stored = true;
     result.added = int(result.addedIds.size());

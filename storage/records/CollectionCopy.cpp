@@ -64,15 +64,19 @@ CopiedCollection CopyCollection(RecordTable& from, RecordTable& to,
         return copied;
     bool ok = (!makeTables || makeTables(to)) && CopyProtection(from, to);
     const qsizetype total = bookmarks.size();
+    // The tables were just made or emptied: an address not met before in the copy is new there.
+    const std::unique_ptr<RowWriter> writer = ok ? to.Writer(Tables::Bookmarks, BookmarkColumns, 1) : nullptr;
+    ok = ok && writer;
     QSet<QString> addresses;
     for (qsizetype i = 0; ok && i < total; ++i) {
         if (progress && !progress(i, total))
             ok = false;
         else if (addresses.contains(bookmarks[i][1]))
             ++copied.repeated;
-        else if ((ok = to.Insert(Tables::Bookmarks, BookmarkColumns.join(u','), Values(bookmarks[i]))))
+        else if ((ok = writer->Add(bookmarks[i].constData(), true) == RowWriter::Added))
             addresses.insert(bookmarks[i][1]), ++copied.bookmarks;
     }
+    ok = ok && writer->Finish();
     QSet<QString> names;
     for (const QStringList& row : categories) {
         if (!ok || names.contains(row[0]))

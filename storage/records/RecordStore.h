@@ -46,6 +46,9 @@ public:
     virtual Outcome Add(const QString* values, bool surelyNew = false) = 0;
     // The ID the last added row was given.
     virtual qint64 LastId() const = 0;
+    // Every row added is in the database (a writer may hold some back); false when some could
+    // not be, and the transaction must be rolled back.
+    virtual bool Finish() { return true; }
 };
 
 // Where a collection's records are kept: the SQLite file or the PostgreSQL server. Statements

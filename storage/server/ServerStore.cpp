@@ -1,6 +1,7 @@
 #include "ServerStore.h"
 
 #include "SearchIndex.h"
+#include "ServerRowWriter.h"
 #include "StorageNames.h"
 
 #include <QSocketNotifier>
@@ -234,6 +235,11 @@ void ServerStore::NoteAnswerFailure(pg_result* answer, bool commitFailure)
     m_duplicate = state && UniqueViolation == state;
     if (!m_lost && (!connection || PQstatus(connection) == CONNECTION_BAD))
         LoseConnection(m_lastError);
+}
+
+std::unique_ptr<RowWriter> ServerStore::Writer(const QString& table, const QStringList& columns, int unique)
+{
+    return std::make_unique<ServerRowWriter>(*this, table, columns, unique);
 }
 
 bool ServerStore::Change(const QString& statement, const QVariantList& args, bool readsId)

@@ -31,6 +31,7 @@ public:
     bool IsOpen() const override { return m_open; }
     void Close() override;
     bool Change(const QString& statement, const QVariantList& args, bool readsId) override;
+    std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique) override;
     std::unique_ptr<RecordCursor> Select(const QString& statement, const QVariantList& args) override;
     bool ForEachRow(const QString& statement, const QVariantList& args, int fieldCount,
                     const std::function<bool(const QStringList&)>& each) override;
@@ -62,6 +63,7 @@ public:
     void KeepLost(const QString& reason) override;
 
 private:
+    friend class ServerRowWriter;
     using Answer = std::unique_ptr<pg_result, void (*)(pg_result*)>;
     struct Prepared {
         std::unique_ptr<QSqlQuery> holder; // the statement lives on the server while this does

@@ -559,6 +559,20 @@ private slots:
         input.close();
         QCOMPARE(CommandLine::Run({QStringLiteral("--import"), input.fileName()}, c.Path({})), 0);
         QCOMPARE(ServerColumn(server, Tables::Bookmarks, Columns::Name), (QStringList{"甲", "乙"}));
+        // Rows go in batches: what the batch format escapes arrives as it was, a repeat of a stored
+        // address or of an earlier line is left out, and the IDs follow the file.
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        input.write("丙\t名|https://bing.cn/|工作|C:\\目录\\n\n甲又|https://jia.cn/|工作|\n"
+                    "丙又|https://bing.cn/|工作|\n丁|https://ding.cn/|工作|\n");
+        input.close();
+        QCOMPARE(CommandLine::Run({QStringLiteral("--import"), input.fileName()}, c.Path({})), 0);
+        QCOMPARE(ServerColumn(server, Tables::Bookmarks, Columns::Name),
+                 (QStringList{"甲", "乙", "丙\t名", "丁"}));
+        QCOMPARE(ServerColumn(server, Tables::Bookmarks, Columns::Remark).value(2),
+                 QStringLiteral("C:\\目录\\n"));
+        RecordTable after;
+        QVERIFY(after.OpenServer(server));
+        QVERIFY(after.Insert(Tables::Bookmarks, Columns::Address, {QStringLiteral("https://wu.cn/")}));
         QCOMPARE(
             CommandLine::Run({QStringLiteral("--export"), c.Path(QStringLiteral("out.txt"))}, c.Path({})), 0);
         QFile output(c.Path(QStringLiteral("out.txt")));

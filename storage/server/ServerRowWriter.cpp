@@ -1,0 +1,126 @@
+#include "ServerRowWriter.h"
+
+#include "ServerStore.h"
+
+#include <libpq-fe.h>
+
+namespace {
+
+constexpr int BatchRows = 5000;
+constexpr int IdsTaken = 5000;
+
+// A value in COPY's text format: the separators and the escape itself escaped.
+void AppendField(QByteArray& batch, const QString& value)
+{
+    const QByteArray text = value.toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            batch += "\\\\";
+            break;
+        case '\t':
+            batch += "\\t";
+            break;
+        case '\n':
+            batch += "\\n";
+            break;
+        case '\r':
+            batch += "\\r";
+            break;
+        default:
+            batch += c;
+        }
+    }
+}
+
+} // namespace
+
+ServerRowWriter::ServerRowWriter(ServerStore& store, const QString& table, const QStringList& columns,
+                                 int unique)
+    : m_store(store), m_oneByOne(store.RecordStore::Writer(table, columns, unique)),
+      m_copy((QStringLiteral("copy ") + table + QStringLiteral("(ID,") + columns.join(u',') +
+              QStringLiteral(") from stdin"))
+                 .toUtf8()),
+      m_takeIds((QStringLiteral("select nextval(pg_get_serial_sequence('") + table +
+                 QStringLiteral("', 'id')) from generate_series(1, %1)").arg(IdsTaken))
+                    .toUtf8()),
+      m_columns(int(columns.size()))
+{
+}
+
+RowWriter::Outcome ServerRowWriter::Add(const QString* values, bool surelyNew)
+{
+    if (m_failed)
+        return Refused;
+    for (int i = 0; i < m_columns; ++i) {
+        if (values[i].contains(QChar(0)) && m_store.Refused({values[i]}))
+            return Refused;
+    }
+    if (!surelyNew) {
+        // It may be in the batch: the batch goes first, then the look.
+        if (!Send())
+            return Refused;
+        const Outcome outcome = m_oneByOne->Add(values, false);
+        if (outcome == Added)
+            m_lastId = m_oneByOne->LastId();
+        return outcome;
+    }
+    if (m_ids.empty() && !TakeIds())
+        return Refused;
+    m_lastId = m_ids.front();
+    m_ids.pop_front();
+    m_batch += QByteArray::number(m_lastId);
+    for (int i = 0; i < m_columns; ++i) {
+        m_batch += '\t';
+        AppendField(m_batch, values[i]);
+    }
+    m_batch += '\n';
+    if (++m_rows == BatchRows && !Send())
+        return Refused;
+    return Added;
+}
+
+bool ServerRowWriter::Finish()
+{
+    return Send() && !m_failed;
+}
+
+bool ServerRowWriter::TakeIds()
+{
+    if (!m_store.Usable())
+        return m_failed = true, false;
+    const ServerStore::Answer answer = m_store.RunPlain(m_takeIds);
+    if (!answer)
+        return m_failed = true, false;
+    for (int row = 0; row < PQntuples(answer.get()); ++row)
+        m_ids.push_back(QByteArray(PQgetvalue(answer.get(), row, 0)).toLongLong());
+    return !m_ids.empty();
+}
+
+bool ServerRowWriter::Send()
+{
+    if (m_failed)
+        return false;
+    if (m_rows == 0)
+        return true;
+    PGconn* connection = m_store.Connection();
+    ServerStore::Answer started(PQexec(connection, m_copy.constData()), &PQclear);
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+        m_store.NoteAnswerFailure(started.get());
+        return m_failed = true, false;
+    }
+    const bool sent = PQputCopyData(connection, m_batch.constData(), int(m_batch.size())) == 1 &&
+                      PQputCopyEnd(connection, nullptr) == 1;
+    // The answer comes whatever was sent; the connection is ready again only once it is read.
+    ServerStore::Answer answer(PQgetResult(connection), &PQclear);
+    const bool ok = sent && PQresultStatus(answer.get()) == PGRES_COMMAND_OK;
+    // Read to the end first: a server that ended the connection is noticed there.
+    while (PGresult* more = PQgetResult(connection))
+        PQclear(more);
+    if (!ok)
+        m_store.NoteAnswerFailure(answer.get());
+    m_batch.clear();
+    m_rows = 0;
+    m_failed = !ok;
+    return ok;
+}
