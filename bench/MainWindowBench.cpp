@@ -2,6 +2,7 @@
 #include "BookmarkListModel.h"
 #include "Collection.h"
 #include "CollectionCopy.h"
+#include "ProgramGlobals.h"
 #include "RecordTable.h"
 #include "ServerSchema.h"
 #include "StorageNames.h"
@@ -56,6 +57,34 @@ template <typename Action> double Measure(Action action)
     action();
     QCoreApplication::processEvents();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A long list shows its first rows while the rest is read beside the window: the time from the
+// click until every row is in the list.
+qint64 StoredRows(MainWindow& w)
+{
+    return w.Globals()
+        .Database->ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {})
+        .value(0)
+        .value(0)
+        .toLongLong();
+}
+
+void WaitForAllRows(MainWindow& w, qint64 stored)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    while (w.Bookmarks().rowCount() < stored && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// A long list shows its first rows while the rest is read beside the window: the time from the
+// click until every row is in the list.
+void ReportAllRows(MainWindow& w, qint64 stored, const QElapsedTimer& sinceClick)
+{
+    WaitForAllRows(w, stored);
+    std::printf("  all %d rows in the list after %.1f ms\n", w.Bookmarks().rowCount(),
+                double(sinceClick.nsecsElapsed()) / 1e6);
 }
 
 } // namespace
@@ -131,11 +160,14 @@ int main(int argc, char* argv[])
                [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(w);
            }),
            500);
-    Report("switch to 显示全部, first rows painted", Measure([&] {
-               w->列表框_分类->setCurrentRow(Categories);
-               w->网址框->viewport()->repaint();
-           }),
-           100);
+    qint64 stored = StoredRows(*w);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    // Up to the paint only: what comes after is the rest of the list arriving.
+    w->列表框_分类->setCurrentRow(Categories);
+    w->网址框->viewport()->repaint();
+    Report("switch to 显示全部, first rows painted", double(sinceClick.nsecsElapsed()) / 1e6, 100);
+    ReportAllRows(*w, stored, sinceClick);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
     std::printf("%-42s %9.1f MB   (target 150 MB)\n", "resident memory, all rows shown",
                 ResidentKilobytes() / 1024.0);
@@ -144,6 +176,7 @@ int main(int argc, char* argv[])
     Report("switch between two categories", Measure([&] { w->列表框_分类->setCurrentRow(1); }), 10);
     Report("  and back", Measure([&] { w->列表框_分类->setCurrentRow(0); }), 10);
     w->列表框_分类->setCurrentRow(Categories);
+    WaitForAllRows(*w, StoredRows(*w));
     Report("add one bookmark", Measure([&] {
                w->网站名框->setText(QStringLiteral("新网站"));
                w->地址框->setText(QStringLiteral("https://新网站.中国/"));
@@ -204,9 +237,11 @@ int main(int argc, char* argv[])
     std::printf("  %d rows shown\n", w->Bookmarks().rowCount());
 
     // The next start with "显示全部" remembered shows the first rows of them all.
+    stored = StoredRows(*w);
     c.Stop();
     c.WriteSettings("[记录]\n当前分类=-1\n");
     malloc_trim(0);
+    sinceClick.start();
     Report("start with 显示全部 remembered, first rows painted", Measure([&] {
                w = &c.Start();
                w->show();
@@ -214,7 +249,7 @@ int main(int argc, char* argv[])
                w->网址框->viewport()->repaint();
            }),
            500);
-    std::printf("  %d rows shown\n", w->Bookmarks().rowCount());
+    ReportAllRows(*w, stored, sinceClick);
     Report("scroll to the middle", Measure([&] {
                w->网址框->scrollTo(w->Bookmarks().index(w->Bookmarks().rowCount() / 2, 0));
                w->网址框->viewport()->repaint();

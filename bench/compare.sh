@@ -3,6 +3,9 @@
 # sqlite3 shell doing the same work on the same rows and indexes, runs paired (qavex, shell, qavex,
 # shell, ...), medians and their ratio printed beside the goals. Defaults: build, 100000 1000000.
 # Needs the sqlite3 shell and GNU time (/usr/bin/time); RUNS (3) sets the pairs per figure.
+# Beside a PostgreSQL server the PG* variables name (tests/support/with_postgres.sh bench/compare.sh),
+# the import on the server is timed too, against psql's \copy into the same tables and indexes
+# and against the same import on the file.
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -70,6 +73,30 @@ paired() {
         "$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.2f×", a / b }')" "$goal"
 }
 
+# The server: a new database for each run, its tables made by qavex itself.
+server=0
+if [ -n "${PGHOST:-}" ] && command -v psql >/dev/null && command -v createdb >/dev/null; then
+    server=1
+    createdb qavex_template
+    mkdir "$work/s"
+    printf '[数据库]\n位置=PostgreSQL 服务器\n主机=%s\n端口=%s\n数据库名=qavex_template\n用户名=%s\n' \
+        "$PGHOST" "${PGPORT:-5432}" "$PGUSER" >"$work/s/qavex.ini"
+    cp "$build/qavex" "$build/corvl.qrt" "$work/s/"
+    "$work/s/qavex" --import "$work/empty.txt" >/dev/null
+fi
+databases=0
+new_database() {
+    databases=$((databases + 1))
+    createdb -T qavex_template "qavex_$databases"
+    sed -i "s/^数据库名=.*/数据库名=qavex_$databases/" "$work/s/qavex.ini"
+}
+server_import() { new_database; timed "$work/s/qavex" --import "$1"; }
+psql_copy() {
+    new_database
+    sed 's/\r$//' "$1" | awk -F'|' '{ print $1 "\t" $2 "\t" $3 "\t" $4 }' >"$work/in.tsv"
+    timed psql -q -d "qavex_$databases" -c "\\copy 网址(名称, 地址, 分类, 备注) from '$work/in.tsv'"
+}
+
 echo "| work | qavex | yardstick | ratio | goal |"
 echo "|---|---|---|---|---|"
 for n in $counts; do
@@ -79,4 +106,8 @@ for n in $counts; do
     paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "—" qavex_export shell_export "$work/in.txt"
     "$work/q/qavex" --export "$work/out.html" >/dev/null
     paired "\`--import\` of bookmark HTML, $n (yardstick: its \"|\" import)" "≤ 1.5×, ≤ 300 MB" html_import qavex_import "$work/in.txt"
+    if [ "$server" = 1 ] && [ "$n" -le 100000 ]; then
+        paired "\`--import\` on the server, $n (yardstick: psql's COPY, same tables and indexes)" "—" server_import psql_copy "$work/in.txt"
+        paired "\`--import\` on the server, $n (yardstick: the same on the file)" "≤ 2×" server_import qavex_import "$work/in.txt"
+    fi
 done

@@ -19,6 +19,14 @@ BookmarkListModel::BookmarkListModel(QObject* parent)
 {
 }
 
+BookmarkListModel::~BookmarkListModel()
+{
+    // The reader's word that it is done is on its way to this model: it must be posted before
+    // the model goes, which drops it.
+    if (m_rest.valid())
+        m_rest.wait();
+}
+
 int BookmarkListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_ids.size() - m_gapSize);
@@ -114,6 +122,7 @@ void BookmarkListModel::Fetch(int row) const
 
 void BookmarkListModel::AppendRow(const Row& row)
 {
+    Complete();
     const int position = rowCount();
     beginInsertRows({}, position, position);
     m_ids.push_back(row.id);
@@ -123,6 +132,7 @@ void BookmarkListModel::AppendRow(const Row& row)
 
 void BookmarkListModel::AppendRows(QList<Row> rows)
 {
+    Complete();
     if (rows.isEmpty())
         return;
     beginInsertRows({}, rowCount(), int(rowCount() + rows.size() - 1));
@@ -138,6 +148,7 @@ void BookmarkListModel::AppendRows(QList<Row> rows)
 
 void BookmarkListModel::AppendIds(const std::vector<qint64>& ids)
 {
+    Complete();
     if (ids.empty())
         return;
     beginInsertRows({}, rowCount(), int(rowCount() + qsizetype(ids.size()) - 1));
@@ -147,6 +158,7 @@ void BookmarkListModel::AppendIds(const std::vector<qint64>& ids)
 
 void BookmarkListModel::SetRow(int row, const Row& values)
 {
+    Complete();
     if (RowAt(row) == values)
         return;
     m_ids[Physical(row)] = values.id;
@@ -156,6 +168,7 @@ void BookmarkListModel::SetRow(int row, const Row& values)
 
 void BookmarkListModel::RemoveRow(int row)
 {
+    Complete();
     beginRemoveRows({}, row, row);
     m_ids.erase(m_ids.begin() + row);
     endRemoveRows();
@@ -163,6 +176,7 @@ void BookmarkListModel::RemoveRow(int row)
 
 void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
 {
+    Complete();
     QList<std::pair<int, int>> ranges; // first, last; from the bottom up
     for (qsizetype i = 0; i < descendingRows.size();) {
         const int last = descendingRows[i];
@@ -200,6 +214,7 @@ void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
 
 void BookmarkListModel::RemoveAll()
 {
+    Complete();
     if (m_ids.empty())
         return;
     beginRemoveRows({}, 0, int(m_ids.size()) - 1);
@@ -208,6 +223,47 @@ void BookmarkListModel::RemoveAll()
 }
 
 void BookmarkListModel::Rewrite(std::vector<qint64> ids)
+{
+    // A rest still being read is of a list no longer wanted.
+    ++m_rewrites;
+    if (m_rest.valid())
+        m_rest.wait();
+    m_rest = {};
+    RewriteNow(std::move(ids));
+}
+
+void BookmarkListModel::RewriteInTwo(std::vector<qint64> first, RecordStore::IdReader rest)
+{
+    Rewrite(std::move(first));
+    const int rewrite = m_rewrites;
+    m_rest = std::async(std::launch::async, [this, rest = std::move(rest), rewrite] {
+        std::optional<std::vector<qint64>> ids = rest();
+        QMetaObject::invokeMethod(
+            this,
+            [this, rewrite] {
+                if (rewrite == m_rewrites)
+                    Complete();
+            },
+            Qt::QueuedConnection);
+        return ids;
+    });
+}
+
+void BookmarkListModel::Complete()
+{
+    if (!m_rest.valid())
+        return;
+    std::optional<std::vector<qint64>> ids = m_rest.get();
+    // Read here again, so that what failed is known with its reason.
+    if (!ids && m_source)
+        ids = m_source->ReadIds(Tables::Bookmarks);
+    if (ids)
+        RewriteNow(std::move(*ids));
+    else
+        emit ListUnread();
+}
+
+void BookmarkListModel::RewriteNow(std::vector<qint64> ids)
 {
     // What the database holds now is read as the rows are shown.
     m_cache.clear();
@@ -238,6 +294,7 @@ void BookmarkListModel::Rewrite(std::vector<qint64> ids)
 
 void BookmarkListModel::Reread()
 {
+    Complete();
     m_cache.clear();
     if (!m_ids.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));

@@ -5,7 +5,10 @@
 #include <QIcon>
 #include <QList>
 
+#include "RecordStore.h"
+
 #include <array>
+#include <future>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +33,7 @@ public:
     };
 
     explicit BookmarkListModel(QObject* parent = nullptr);
+    ~BookmarkListModel() override;
     // Where rows not in memory are read from.
     void SetSource(RecordTable* records) { m_source = records; }
 
@@ -54,6 +58,9 @@ public:
     // Overwrites the rows that stay (signalling only those whose bookmark changed), appends beyond
     // the old count and removes the surplus from the bottom.
     void Rewrite(std::vector<qint64> ids);
+    // The first rows now, the rest once `rest` has read them on a thread of its own: a long list
+    // is painted before it is all read. Every change of the rows waits for them first.
+    void RewriteInTwo(std::vector<qint64> first, RecordStore::IdReader rest);
     // The database changed behind the rows shown: they are read again as they are shown.
     void Reread();
 
@@ -61,7 +68,15 @@ public:
     void SetTextBackground(const QColor& color);
     void SetTextColor(const QColor& color);
 
+signals:
+    // The rest of a list rewritten in two could not be read; the first rows stay.
+    void ListUnread();
+
 private:
+    // The rest of a list rewritten in two, in place (waiting for it if need be).
+    void Complete();
+    void RewriteNow(std::vector<qint64> ids);
+
     size_t Physical(int row) const
     {
         return size_t(row) < m_gapStart ? size_t(row) : size_t(row) + m_gapSize;
@@ -82,4 +97,6 @@ private:
     RecordTable* m_source = nullptr;
     // Texts of rows seen lately, by ID; dropped whole when it grows past a few screens' worth.
     mutable std::unordered_map<qint64, Row> m_cache;
+    std::future<std::optional<std::vector<qint64>>> m_rest;
+    int m_rewrites = 0; // tells a rest that comes late from the one awaited
 };

@@ -95,6 +95,7 @@ void MainWindow::CreateControls()
 {
     网址框 = Place(new BookmarkListView(this), QStringLiteral("网址框"), 0, 0, 360, 392);
     m_bookmarks->SetSource(m_globals.Database.get());
+    connect(m_bookmarks, &BookmarkListModel::ListUnread, this, &MainWindow::TellListUnread);
     网址框->setModel(m_bookmarks);
     网址框->setSelectionMode(QAbstractItemView::ExtendedSelection);
     网址框->setSelectionBehavior(QAbstractItemView::SelectRows);

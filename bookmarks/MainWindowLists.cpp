@@ -18,6 +18,15 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+namespace {
+
+// A list of them all is read whole before it is shown while the IDs stay below this; beyond,
+// the first screens are shown while the rest is read.
+constexpr qint64 LongList = 50000;
+constexpr int FirstScreens = 512;
+
+} // namespace
+
 void MainWindow::FillCategoryList()
 {
     RecordTable& database = *m_globals.Database;
@@ -53,6 +62,20 @@ void MainWindow::ShowCategory()
 void MainWindow::FillBookmarkList(const QString& category)
 {
     RecordTable& database = *m_globals.Database;
+    // A long list of them all: the first screen now, the rest read beside the window.
+    if (category.isEmpty()) {
+        if (RecordStore::IdReader rest = database.IdReaderAside(Tables::Bookmarks);
+            rest && database.LargestId(Tables::Bookmarks) > LongList) {
+            if (std::optional<std::vector<qint64>> first = database.ReadIds(
+                    Tables::Bookmarks, QStringLiteral("1=1 order by ID limit %1").arg(FirstScreens))) {
+                网址框->clearSelection();
+                m_bookmarks->RewriteInTwo(std::move(*first), std::move(rest));
+                FitColumns();
+                m_showingMatches = false;
+                return;
+            }
+        }
+    }
     std::optional<std::vector<qint64>> ids =
         category.isEmpty() ? database.ReadIds(Tables::Bookmarks)
                            : database.ReadIds(Tables::Bookmarks, QStringLiteral("分类=?"), {category});

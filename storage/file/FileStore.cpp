@@ -398,44 +398,94 @@ bool FileStore::ForEachRow(const QString& statement, const QVariantList& args, i
     return query.Finished();
 }
 
-std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, const QVariantList& args)
+namespace {
+
+// The IDs a statement selects, read on the connection given.
+std::optional<std::vector<qint64>> GatherIds(sqlite3* connection, bool ownConnection,
+                                             const QString& statement, const QVariantList& args,
+                                             QString& error)
 {
-    if (!m_open)
-        return std::nullopt;
-    // Outside a transaction, read on a connection of its own with SQLite's small default cache:
-    // filling this connection's large cache with a whole table's index costs more in fresh memory
-    // than reading it from the system's cache again.
-    sqlite3* aside = nullptr;
-    if (!m_inTransaction && sqlite3_open_v2(QFile::encodeName(Path()).constData(), &aside,
-                                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(aside);
-        aside = nullptr;
-    }
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(aside, sqlite3_close);
-    // There the IDs are gathered by a function of ours inside the statement: handed out a row at
-    // a time, a million cost twice as much.
+    // On a connection of our own the IDs are gathered by a function of ours inside the statement:
+    // handed out a row at a time, a million cost twice as much.
     IdGatherer gatherer;
     const auto gather = [](sqlite3_context* context, int, sqlite3_value** values) {
         static_cast<IdGatherer*>(sqlite3_user_data(context))->Add(sqlite3_value_int64(values[0]));
     };
     const auto end = [](sqlite3_context* context) { sqlite3_result_null(context); };
-    const bool gathered = aside && sqlite3_create_function_v2(aside, "gather_ids", 1, SQLITE_UTF8, &gatherer,
-                                                              nullptr, +gather, +end, nullptr) == SQLITE_OK;
+    const bool gathered =
+        ownConnection && sqlite3_create_function_v2(connection, "gather_ids", 1, SQLITE_UTF8, &gatherer,
+                                                    nullptr, +gather, +end, nullptr) == SQLITE_OK;
     DirectStatement query(
-        aside ? aside : SqliteOf(m_db),
-        gathered ? QStringLiteral("select gather_ids(ID) from (") + statement + u')' : statement, args);
+        connection, gathered ? QStringLiteral("select gather_ids(ID) from (") + statement + u')' : statement,
+        args);
     while (query.Next()) {
         if (!gathered)
             gatherer.Add(query.Number(0));
     }
     if (!query.Finished()) {
-        NoteFailure(QSqlError(QString(), query.Error()));
+        error = query.Error();
         return std::nullopt;
     }
     // SQLite reads a whole table's IDs from its smallest index (the categories', a tenth of the
     // table), in that index's order; they come out in the order the rows were stored, as the
     // server gives them.
     return gatherer.Ids();
+}
+
+using Connection = std::shared_ptr<sqlite3>;
+
+// A connection of its own with SQLite's small default cache: filling the collection's large cache
+// with a whole table's index costs more in fresh memory than reading it from the system's cache
+// again.
+Connection OpenAside(const QString& path, QString& error)
+{
+    sqlite3* connection = nullptr;
+    const bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection,
+                                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    Connection held(connection, sqlite3_close_v2);
+    if (!opened) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection));
+        return nullptr;
+    }
+    return held;
+}
+
+} // namespace
+
+std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, const QVariantList& args)
+{
+    if (!m_open)
+        return std::nullopt;
+    QString error;
+    std::optional<std::vector<qint64>> ids;
+    // A transaction's own changes are seen on its connection only.
+    if (m_inTransaction) {
+        ids = GatherIds(SqliteOf(m_db), false, statement, args, error);
+    } else if (const Connection aside = OpenAside(Path(), error)) {
+        ids = GatherIds(aside.get(), true, statement, args, error);
+    }
+    if (!ids)
+        NoteFailure(QSqlError(QString(), error));
+    return ids;
+}
+
+RecordStore::IdReader FileStore::IdReaderAside(const QString& statement, const QVariantList& args)
+{
+    if (!m_open || m_inTransaction)
+        return {};
+    QString error;
+    const Connection aside = OpenAside(Path(), error);
+    // The reading starts here: a change committed after this moment waits for it and is not in
+    // what it reads, whenever the reading runs.
+    if (!aside || sqlite3_exec(aside.get(), "begin; select count(*) from sqlite_master", nullptr, nullptr,
+                               nullptr) != SQLITE_OK)
+        return {};
+    return [aside, statement, args]() {
+        QString error;
+        std::optional<std::vector<qint64>> ids = GatherIds(aside.get(), true, statement, args, error);
+        sqlite3_exec(aside.get(), "commit", nullptr, nullptr, nullptr);
+        return ids;
+    };
 }
 
 bool FileStore::HasColumns(const QString& table, const QStringList& columns) const

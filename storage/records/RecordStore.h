@@ -72,6 +72,10 @@ public:
     // The one number column of every row.
     virtual std::optional<std::vector<qint64>> ReadIds(const QString& statement,
                                                        const QVariantList& args) = 0;
+    // The same reading as one that may run on another thread, on a connection of its own: what
+    // was committed when it runs. None where the store cannot (a server, a transaction open).
+    using IdReader = std::function<std::optional<std::vector<qint64>>()>;
+    virtual IdReader IdReaderAside(const QString& /*statement*/, const QVariantList& /*args*/) { return {}; }
     virtual bool RunSchemaStatement(const QString& statement) = 0;
     // A writer of rows into `table`'s `columns`, leaving out rows whose value in the column at
     // `unique` (-1: none) is stored already; the store must outlive it.

@@ -233,6 +233,20 @@ std::optional<std::vector<qint64>> RecordTable::ReadIds(const QString& table, co
         QStringLiteral("select ID from ") + table + m_store->InStoredOrder(table, where, {}), args);
 }
 
+RecordStore::IdReader RecordTable::IdReaderAside(const QString& table)
+{
+    if (!m_store)
+        return {};
+    return m_store->IdReaderAside(
+        QStringLiteral("select ID from ") + table + m_store->InStoredOrder(table, {}, {}), {});
+}
+
+qint64 RecordTable::LargestId(const QString& table)
+{
+    // Read from the end of the table's key, where counting would read all of an index.
+    return ReadRows(table, {QStringLiteral("max(ID)")}, {}).value(0).value(0).toLongLong();
+}
+
 bool RecordTable::Delete(const QString& table, const QString& where, const QVariantList& args)
 {
     // An empty condition makes a failing statement, never a silent "delete everything".

@@ -115,6 +115,10 @@ public:
     // nullopt when the reading failed (see LastError), never an empty list in its place.
     std::optional<std::vector<qint64>> ReadIds(const QString& table, const QString& where = {},
                                                const QVariantList& args = {});
+    // ReadIds of the whole table, to run on another thread; none where the store cannot.
+    RecordStore::IdReader IdReaderAside(const QString& table);
+    // The largest row ID in the table (at least as many rows were ever stored); 0 when empty or unread.
+    qint64 LargestId(const QString& table);
     bool Delete(const QString& table, const QString& where, const QVariantList& args = {});
     bool DeleteAll(const QString& table);
     // A table of our own that older files do not have; `columns` is its column definitions.

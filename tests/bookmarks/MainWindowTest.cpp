@@ -337,6 +337,50 @@ private slots:
         QCOMPARE(changed[0][1].toModelIndex().row(), 2);
     }
 
+    // A long list of them all shows its first rows at once and the rest when read beside the
+    // window; a change made before then waits for the rest and takes the right bookmark.
+    void longListShowsItsFirstRowsThenAll_data()
+    {
+        QTest::addColumn<bool>("deleteAtOnce");
+        QTest::newRow("left to come") << false;
+        QTest::newRow("a row deleted before it came") << true;
+    }
+
+    void longListShowsItsFirstRowsThenAll()
+    {
+        QFETCH(bool, deleteAtOnce);
+        const int count = 60000;
+        Collection c;
+        QList<Collection::Bookmark> bookmarks;
+        for (int i = 0; i < count; ++i)
+            bookmarks.append({QString::number(i),
+                              QStringLiteral("https://%1.cn/").arg(i),
+                              i % 2 ? QStringLiteral("乙") : QStringLiteral("甲"),
+                              {},
+                              {}});
+        c.Seed({QStringLiteral("甲"), QStringLiteral("乙")}, bookmarks);
+        c.WriteSettings("[记录]\n当前分类=0\n");
+        MainWindow& w = c.Start();
+        QCOMPARE(w.Bookmarks().rowCount(), count / 2);
+
+        w.列表框_分类->setCurrentRow(2);
+        QVERIFY(w.Bookmarks().rowCount() < count);
+        QCOMPARE(w.Bookmarks().Cell(1, BookmarkListModel::NameColumn), QStringLiteral("1"));
+        if (deleteAtOnce) {
+            SelectRows(w, {1});
+            c.services.messageAnswers.enqueue(MessageAnswer::Yes);
+            Choose(w, QStringLiteral("删除网址"));
+            QCOMPARE(w.Bookmarks().rowCount(), count - 1);
+            QCOMPARE(w.Bookmarks().Cell(1, BookmarkListModel::NameColumn), QStringLiteral("2"));
+            QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 名称 = '1'")),
+                     QStringList{"0"});
+        } else {
+            QTRY_COMPARE(w.Bookmarks().rowCount(), count);
+        }
+        const int last = w.Bookmarks().rowCount() - 1;
+        QCOMPARE(w.Bookmarks().Cell(last, BookmarkListModel::NameColumn), QString::number(count - 1));
+    }
+
     void addRefusesMissingFieldsAndDuplicates_data()
     {
         QTest::addColumn<QString>("name");
