@@ -76,13 +76,11 @@ LoginScript::FillAnswer LoginScript::Fill(QWebEnginePage* page, const QJsonObjec
     return FillAnswer::Missing;
 }
 
-LoginScript::SubmitAnswer LoginScript::Submit(QWebEnginePage* page, const QJsonObject& origin,
-                                              const LoginFields& login)
+namespace {
+
+LoginScript::SubmitAnswer AsSubmitAnswer(const QString& r)
 {
-    const QString r = PageBridge::Call(page, QStringLiteral("loginSubmit"), {origin, AsJson(login)})
-                          .toObject()
-                          .value(QStringLiteral("r"))
-                          .toString();
+    using SubmitAnswer = LoginScript::SubmitAnswer;
     if (r == QStringLiteral("moved"))
         return SubmitAnswer::Moved;
     if (r == QStringLiteral("submitted"))
@@ -96,6 +94,39 @@ LoginScript::SubmitAnswer LoginScript::Submit(QWebEnginePage* page, const QJsonO
     if (r == QStringLiteral("disabled"))
         return SubmitAnswer::Disabled;
     return SubmitAnswer::NoAnswer;
+}
+
+QString Answer(QWebEnginePage* page, const QString& operation, const QJsonArray& args)
+{
+    return PageBridge::Call(page, operation, args).toObject().value(QStringLiteral("r")).toString();
+}
+
+} // namespace
+
+LoginScript::SubmitAnswer LoginScript::Submit(QWebEnginePage* page, const QJsonObject& origin,
+                                              const LoginFields& login)
+{
+    return AsSubmitAnswer(Answer(page, QStringLiteral("loginSubmit"), {origin, AsJson(login)}));
+}
+
+LoginScript::CodeAnswer LoginScript::FillCode(QWebEnginePage* page, const QJsonObject& origin,
+                                              const QString& code)
+{
+    const QString r = Answer(page, QStringLiteral("codeFill"), {origin, code});
+    if (r == QStringLiteral("moved"))
+        return CodeAnswer::Moved;
+    if (r == QStringLiteral("waiting"))
+        return CodeAnswer::Waiting;
+    if (r == QStringLiteral("filled"))
+        return CodeAnswer::Filled;
+    if (r == QStringLiteral("refused"))
+        return CodeAnswer::DoesNotFit;
+    return CodeAnswer::NoAnswer;
+}
+
+LoginScript::SubmitAnswer LoginScript::SubmitCode(QWebEnginePage* page, const QJsonObject& origin)
+{
+    return AsSubmitAnswer(Answer(page, QStringLiteral("codeSubmit"), {origin}));
 }
 
 std::optional<bool> LoginScript::Sent(QWebEnginePage* page)

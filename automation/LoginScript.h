@@ -58,4 +58,10 @@ public:
     static std::optional<bool> Sent(QWebEnginePage* page);
     // Whether the page asks for a one-time code.
     static bool AsksCode(QWebEnginePage* page, const QJsonObject& origin);
+
+    enum class CodeAnswer { NoAnswer, Moved, Waiting, Filled, DoesNotFit };
+    // Types a one-time code into the field (or the box per digit) that asks for it.
+    static CodeAnswer FillCode(QWebEnginePage* page, const QJsonObject& origin, const QString& code);
+    // Presses what sends the code the last FillCode typed, unless the page sent it by itself.
+    static SubmitAnswer SubmitCode(QWebEnginePage* page, const QJsonObject& origin);
 };

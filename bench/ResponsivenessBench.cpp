@@ -138,7 +138,7 @@ void RunKeyringCase()
     c.Seed({QStringLiteral("工作")}, {});
     c.Execute(
         QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
-                       "'u', 'p', '3', 'go', '1', '链接')"));
+                       "'u', 'p', '3', 'go', '1', '链接', '')"));
     c.Start();
     if (c.Globals().Vault->SwitchTo(PasswordProtection::Keyring) != VaultError::None) {
         std::printf("no Secret Service here: the keyring case left out\n");

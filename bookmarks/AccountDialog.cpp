@@ -3,6 +3,7 @@
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "MainWindow.h"
+#include "OneTimeCodeFields.h"
 #include "PasswordAccess.h"
 #include "Placement.h"
 #include "ProgramGlobals.h"
@@ -56,8 +57,9 @@ AccountDialog::AccountDialog(MainWindow& mainWindow) : QDialog(&mainWindow), m_m
     setObjectName(QStringLiteral("AccountDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(BookmarkTexts::AccountCaption);
-    // The designed height counted the title bar; the client ends a margin below the buttons.
-    setFixedSize(495, 216);
+    // The designed height counted the title bar; the client ends a margin below the buttons. The
+    // authenticator's two rows make it 50 pixels taller than designed.
+    setFixedSize(495, 266);
     CreateControls();
 
     QStringList categories;
@@ -70,7 +72,7 @@ AccountDialog::AccountDialog(MainWindow& mainWindow) : QDialog(&mainWindow), m_m
 void AccountDialog::CreateControls()
 {
     namespace T = BookmarkTexts;
-    外形框1 = Place(new QFrame(this), QStringLiteral("外形框1"), 7, 8, 474, 144);
+    外形框1 = Place(new QFrame(this), QStringLiteral("外形框1"), 7, 8, 474, 194);
     外形框1->setFrameShape(QFrame::StyledPanel);
     QWidget* box = 外形框1;
     站名框 = Field(box, new QLineEdit(box), QStringLiteral("站名框"), QStringLiteral("标签9"), T::NameField,
@@ -106,15 +108,32 @@ void AccountDialog::CreateControls()
     控件类型框 = Field(box, ChoiceBox(box, {T::ButtonControl, T::LinkControl}), QStringLiteral("控件类型框"),
                        QStringLiteral("标签10"), T::ControlTypeField, 387, 113, 80);
 
-    按钮3 = Place(new QPushButton(T::AddButton, this), QStringLiteral("按钮3"), 152, 172, 80, 32);
-    按钮1 = Place(new QPushButton(T::ModifyButton, this), QStringLiteral("按钮1"), 263, 172, 80, 32);
+    OneTimeCode = new OneTimeCodeFields(box, 140, this, m_mainWindow.Services());
+
+    按钮3 = Place(new QPushButton(T::AddButton, this), QStringLiteral("按钮3"), 152, 222, 80, 32);
+    按钮1 = Place(new QPushButton(T::ModifyButton, this), QStringLiteral("按钮1"), 263, 222, 80, 32);
     connect(按钮3, &QPushButton::clicked, this, &AccountDialog::Add);
     connect(按钮1, &QPushButton::clicked, this, &AccountDialog::Modify);
 
     // Tab goes as the eye reads the layout, whatever order the controls were made in.
-    const QList<QWidget*> order{站名框,     地址框,      类型框,     备注框,     账号框,
-                                密码框,     显示密码,    账号标识框, 密码标识框, 标识类型框,
-                                按钮标识框, 标识类型框1, 控件类型框, 按钮3,      按钮1};
+    const QList<QWidget*> order{站名框,
+                                地址框,
+                                类型框,
+                                备注框,
+                                账号框,
+                                密码框,
+                                显示密码,
+                                账号标识框,
+                                密码标识框,
+                                标识类型框,
+                                按钮标识框,
+                                标识类型框1,
+                                控件类型框,
+                                OneTimeCode->动态码密钥框,
+                                OneTimeCode->读取图片按钮,
+                                OneTimeCode->复制按钮,
+                                按钮3,
+                                按钮1};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -134,6 +153,7 @@ void AccountDialog::Refill()
     备注框->setText(database.ReadText(Columns::Remark));
     账号框->setText(database.ReadText(Columns::Account));
     const QString storedPassword = database.ReadText(Columns::Password);
+    const QString storedSecret = database.ReadText(Columns::OtpSecret);
     账号标识框->setText(database.ReadText(Columns::AccountId));
     密码标识框->setText(database.ReadText(Columns::PasswordId));
     ChooseType(标识类型框, database.ReadText(Columns::IdType));
@@ -141,10 +161,10 @@ void AccountDialog::Refill()
     ChooseType(标识类型框1, database.ReadText(Columns::ButtonIdType));
     控件类型框->setCurrentIndex(控件类型框->findText(database.ReadText(Columns::ControlType)));
     database.CloseRecordSet();
-    ShowPassword(storedPassword);
+    ShowPassword(storedPassword, storedSecret);
 }
 
-void AccountDialog::ShowPassword(const QString& stored)
+void AccountDialog::ShowPassword(const QString& stored, const QString& storedSecret)
 {
     PasswordAccess access(*m_mainWindow.Globals().Vault, m_mainWindow.Services(), this);
     // The keyring is waited for with the windows live: this dialog, closed already, may go meanwhile.
@@ -153,18 +173,27 @@ void AccountDialog::ShowPassword(const QString& stored)
         access.Reveal(stored, m_unlockRefused ? PasswordAccess::Asking::Quiet : PasswordAccess::Asking::Ask);
     if (!alive)
         return;
+    // The secret is sealed under the same key: opened now without a second question.
+    const std::optional<QString> secret =
+        password ? access.Reveal(storedSecret, PasswordAccess::Asking::Quiet) : std::nullopt;
+    if (!alive)
+        return;
     m_unlockRefused = m_unlockRefused || !password;
-    m_passwordUnopened = !password;
+    m_passwordUnopened = !password || !secret;
     密码框->setText(password.value_or(QString()));
     密码框->setEnabled(password.has_value());
     密码框->setPlaceholderText(password ? QString() : BookmarkTexts::PasswordLocked);
+    OneTimeCode->SetLocked(!secret, BookmarkTexts::PasswordLocked);
+    if (secret)
+        OneTimeCode->SetSecret(*secret);
 }
 
 BookmarkRecord AccountDialog::Entered() const
 {
     return {站名框->text(),        地址框->text(),     类型框->currentText(),  备注框->text(),
             账号框->text(),        密码框->text(),     账号标识框->text(),     密码标识框->text(),
-            TypeDigit(标识类型框), 按钮标识框->text(), TypeDigit(标识类型框1), 控件类型框->currentText()};
+            TypeDigit(标识类型框), 按钮标识框->text(), TypeDigit(标识类型框1), 控件类型框->currentText(),
+            OneTimeCode->Secret()};
 }
 
 void AccountDialog::Add()
@@ -179,6 +208,8 @@ void AccountDialog::Add()
         services.ShowMessage(BookmarkTexts::AccountAndPasswordRequired, MessageStyle::Ok, {}, this);
         return;
     }
+    if (!RefuseBadSecret())
+        return;
     if (m_mainWindow.Globals().Database->Exists(Tables::Bookmarks, Columns::Address, QStringLiteral("地址=?"),
                                                 {bookmark.address})) {
         services.ShowMessage(BookmarkTexts::AlreadyBookmarked, MessageStyle::Ok | MessageStyle::ErrorIcon,
@@ -196,6 +227,8 @@ void AccountDialog::Modify()
         services.ShowMessage(BookmarkTexts::SelectRecordToModify, MessageStyle::Ok, {}, this);
         return;
     }
+    if (!RefuseBadSecret())
+        return;
     const BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
     const QString oldAddress = bookmarks.Cell(row, BookmarkListModel::AddressColumn);
     const QString oldCategory = bookmarks.Cell(row, BookmarkListModel::CategoryColumn);
@@ -208,12 +241,16 @@ void AccountDialog::Modify()
     // A password that could not be opened is not written at all: whatever the database holds by
     // now (sealed again, unsealed by a change of protection meanwhile) stays.
     if (!m_passwordUnopened) {
-        const std::optional<QString> password =
-            PasswordAccess(*m_mainWindow.Globals().Vault, services, this).Seal(b.password);
+        PasswordAccess access(*m_mainWindow.Globals().Vault, services, this);
+        const std::optional<QString> password = access.Seal(b.password);
         if (!password)
             return;
-        assignments += QStringLiteral(",密码=?");
+        const std::optional<QString> secret = access.Seal(b.otpSecret);
+        if (!secret)
+            return;
+        assignments += QStringLiteral(",密码=?,动态验证码密钥=?");
         values.append(*password);
+        values.append(*secret);
     }
     values.append(oldAddress);
     if (!m_mainWindow.Globals().Database->Update(Tables::Bookmarks, assignments, QStringLiteral("地址=?"),
@@ -226,4 +263,15 @@ void AccountDialog::Modify()
     m_mainWindow.ShowModifiedBookmark(row, oldCategory, b, !b.account.isEmpty());
     services.ShowMessage(BookmarkTexts::ModifySucceeded, MessageStyle::Ok | MessageStyle::InformationIcon, {},
                          this);
+}
+
+bool AccountDialog::RefuseBadSecret()
+{
+    const QString problem = OneTimeCode->Problem();
+    if (problem.isEmpty())
+        return true;
+    m_mainWindow.Services().ShowMessage(problem, MessageStyle::Ok | MessageStyle::ErrorIcon,
+                                        BookmarkTexts::ErrorTitle, this);
+    OneTimeCode->动态码密钥框->setFocus();
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class MainWindow;
+class OneTimeCodeFields;
 class QComboBox;
 class QFrame;
 class QLineEdit;
@@ -39,15 +40,19 @@ public:
     QComboBox* 控件类型框;
     QPushButton* 按钮3;
     QPushButton* 按钮1;
+    // The authenticator secret and the code it makes now.
+    OneTimeCodeFields* OneTimeCode;
 
 private:
     void CreateControls();
     void Add();
     void Modify();
-    void ShowPassword(const QString& stored);
+    void ShowPassword(const QString& stored, const QString& storedSecret);
+    // A secret that makes no codes is said, and nothing is stored.
+    bool RefuseBadSecret();
 
     MainWindow& m_mainWindow;
-    // The password shown could not be opened: 修改 leaves the stored one as it is.
+    // The password (or the secret) shown could not be opened: 修改 leaves both as they are.
     bool m_passwordUnopened = false;
     // Asked once while the dialog is open; choosing another row does not ask again.
     bool m_unlockRefused = false;

@@ -168,6 +168,28 @@ inline const QString PasswordLocked = QStringLiteral("未解锁");
 inline const QString AccountAndPasswordRequired =
     QStringLiteral("请输入帐号和密码。如果是邮箱账号，不要填后缀。");
 inline const QString ModifySucceeded = QStringLiteral("修改成功");
+// The authenticator row of the account dialog.
+inline const QString OtpSecretField = QStringLiteral("动态验证码密钥：");
+inline const QString ReadQrCode = QStringLiteral("从图片读取…");
+inline const QString QrFromFile = QStringLiteral("图片文件…");
+inline const QString QrFromClipboard = QStringLiteral("剪贴板中的图片");
+inline const QString PictureFilter = QStringLiteral("图片文件|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.webp|所有文件|*.*");
+inline const QString CurrentCodeField = QStringLiteral("当前验证码：");
+inline const QString CopyCode = QStringLiteral("复制");
+inline const QString CodeSecondsLeft = QStringLiteral("还剩 %1 秒");
+inline const QString NoOtpSecret = QStringLiteral("未设置密钥");
+inline const QString OtpSecretInvalid = QStringLiteral("密钥无效");
+inline const QString OtpNotTotp =
+    QStringLiteral("动态验证码密钥应是以 otpauth://totp/ 开头的地址，或 Base32 密钥。");
+inline const QString OtpBadBase32 =
+    QStringLiteral("动态验证码密钥不是有效的 Base32 密钥：只能含字母 A-Z、数字 2-7（可有空格）。");
+inline const QString OtpBadAlgorithm = QStringLiteral("动态验证码地址中的算法只能是 SHA1、SHA256 或 SHA512。");
+inline const QString OtpBadDigits = QStringLiteral("动态验证码的位数只能是 6、7 或 8 位。");
+inline const QString OtpBadPeriod = QStringLiteral("动态验证码的有效时间应是 1 到 3600 秒。");
+inline const QString NoQrCodeInPicture = QStringLiteral("图片中没有找到二维码。");
+inline const QString NoPictureInClipboard = QStringLiteral("剪贴板中没有图片。请先复制网站显示的二维码图片。");
+inline const QString CannotReadPicture = QStringLiteral("无法读取图片：");
+inline const QString ReadingPicture = QStringLiteral("正在读取图片中的二维码…");
 
 // The 密码保护 dialog.
 inline const QString PasswordProtectionCaption = QStringLiteral("密码保护");

@@ -30,7 +30,8 @@ const QString AddressIs = QStringLiteral("地址=?");
 
 const QString ShortColumns = QStringLiteral("名称,地址,分类,备注");
 const QString AllColumns =
-    QStringLiteral("名称,地址,分类,备注,账号,密码,账号标识,密码标识,标识类型,按钮标识,按钮标识类型,控件类型");
+    QStringLiteral("名称,地址,分类,备注,账号,密码,账号标识,密码标识,标识类型,按钮标识,按钮标识类型,控件类型,"
+                   "动态验证码密钥");
 
 } // namespace
 
@@ -67,17 +68,20 @@ bool MainWindow::AddBookmark(const BookmarkRecord& b)
 {
     // Login data is stored only together with an account.
     const bool hasLogin = !b.account.isEmpty();
-    const std::optional<QString> password =
-        hasLogin ? PasswordAccess(*m_globals.Vault, m_services, this).Seal(b.password) : QString();
+    PasswordAccess access(*m_globals.Vault, m_services, this);
+    const std::optional<QString> password = hasLogin ? access.Seal(b.password) : QString();
     if (!password)
         return false;
-    const bool stored = hasLogin
-                            ? m_globals.Database->Insert(Tables::Bookmarks, AllColumns,
-                                                         {b.name, b.address, b.category, b.remark, b.account,
-                                                          *password, b.accountId, b.passwordId, b.idType,
-                                                          b.buttonId, b.buttonIdType, b.controlType})
-                            : m_globals.Database->Insert(Tables::Bookmarks, ShortColumns,
-                                                         {b.name, b.address, b.category, b.remark});
+    const std::optional<QString> otpSecret = hasLogin ? access.Seal(b.otpSecret.trimmed()) : QString();
+    if (!otpSecret)
+        return false;
+    const bool stored =
+        hasLogin ? m_globals.Database->Insert(Tables::Bookmarks, AllColumns,
+                                              {b.name, b.address, b.category, b.remark, b.account, *password,
+                                               b.accountId, b.passwordId, b.idType, b.buttonId,
+                                               b.buttonIdType, b.controlType, *otpSecret})
+                 : m_globals.Database->Insert(Tables::Bookmarks, ShortColumns,
+                                              {b.name, b.address, b.category, b.remark});
     if (!stored) {
         ReportRefusedChange(BookmarkTexts::AddFailed);
         return false;

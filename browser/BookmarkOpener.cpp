@@ -26,6 +26,8 @@ constexpr int FirstPauseMs = 500;
 constexpr int ReadinessPauseMs = 100;
 constexpr int ReadinessPauses = 100;
 const QString ButtonControl = QStringLiteral("按钮");
+// After a login that went through, how long a page asking for the code may take to come.
+constexpr int CodeFollowsWithinMs = 3000;
 
 // The stored identifier type as a kind, when it is one of the five.
 std::optional<IdentifierKind> StoredKind(const QString& stored)
@@ -127,8 +129,43 @@ void BookmarkOpener::AutoLogin(const QString& address)
                !TerminationSignals::Requested();
     });
     const LoginFinder::Outcome outcome = finder.Run(formDeadline);
-    if (m_browser && outcome != LoginFinder::Outcome::Cancelled)
-        m_browser->SetStatusPart(0, OutcomeText(outcome, finder.Page()));
+    if (!m_browser || outcome == LoginFinder::Outcome::Cancelled)
+        return;
+    QString said = OutcomeText(outcome, finder.Page());
+    if (finder.Sent() &&
+        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked)) {
+        const QString code = EnterCode(address, outcome, generation);
+        if (!code.isNull())
+            said = code;
+    }
+    if (m_browser && !said.isNull())
+        m_browser->SetStatusPart(0, said);
+}
+
+QString BookmarkOpener::EnterCode(const QString& address, LoginFinder::Outcome login, int generation)
+{
+    const QString stored = StoredOtpSecret(address);
+    if (stored.isEmpty())
+        return {};
+    const std::optional<QString> text =
+        PasswordAccess(*m_globals.Vault, m_services, m_browser).Reveal(stored, PasswordAccess::Asking::Quiet);
+    const std::optional<OtpSecret> secret = text ? OtpSecret::Parse(*text) : std::nullopt;
+    if (!secret)
+        return login == LoginFinder::Outcome::CodeAsked ? BrowserTexts::CodeSecretInvalid : QString();
+    if (!m_browser)
+        return {};
+    CodeEntry entry(*m_browser->网页框, QUrl::fromUserInput(address), *secret, [this, generation] {
+        return m_browser && m_globals.AutoLoginBusy && generation == m_loginGeneration &&
+               !TerminationSignals::Requested();
+    });
+    // A page that asked already gets the whole wait; after a plain login a code page may still follow.
+    const CodeEntry::Outcome outcome =
+        entry.Run(login == LoginFinder::Outcome::CodeAsked ? LoginFinder::FieldWaitMs : CodeFollowsWithinMs);
+    if (outcome == CodeEntry::Outcome::Cancelled)
+        return QString();
+    if (outcome == CodeEntry::Outcome::NotAsked && login == LoginFinder::Outcome::Submitted)
+        return BrowserTexts::LoggedIn;
+    return OutcomeText(outcome, entry.Page());
 }
 
 std::optional<LoginFields> BookmarkOpener::StoredLogin(const QString& address) const
@@ -155,11 +192,19 @@ std::optional<LoginFields> BookmarkOpener::StoredLogin(const QString& address) c
     return login;
 }
 
+QString BookmarkOpener::StoredOtpSecret(const QString& address) const
+{
+    const QList<QStringList> rows = m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::OtpSecret},
+                                                                 QStringLiteral("地址=?"), {address});
+    return rows.isEmpty() ? QString() : rows[0].value(0);
+}
+
 bool BookmarkOpener::UnlockForLogin(const QString& address)
 {
     const std::optional<LoginFields> login = StoredLogin(address);
     PasswordAccess access(*m_globals.Vault, m_services, m_browser);
-    if (!login || !IsSealedText(login->password) || access.Unlock())
+    if (!login || (!IsSealedText(login->password) && !IsSealedText(StoredOtpSecret(address))) ||
+        access.Unlock())
         return true;
     // Said as it happened: not the data's fault when the primary password was mistyped or not given.
     if (m_browser)
@@ -206,6 +251,31 @@ QString BookmarkOpener::OutcomeText(LoginFinder::Outcome outcome, const QUrl& pa
     case LoginFinder::Outcome::NotSent:
         return BrowserTexts::LoginNotSent;
     case LoginFinder::Outcome::Cancelled:
+        break;
+    }
+    return {};
+}
+
+QString BookmarkOpener::OutcomeText(CodeEntry::Outcome outcome, const QUrl& page)
+{
+    switch (outcome) {
+    case CodeEntry::Outcome::Accepted:
+        return BrowserTexts::LoggedIn;
+    case CodeEntry::Outcome::NotAsked:
+        return BrowserTexts::CodeAsked;
+    case CodeEntry::Outcome::Refused:
+        return BrowserTexts::CodeRefused;
+    case CodeEntry::Outcome::DoesNotFit:
+        return BrowserTexts::CodeDoesNotFit;
+    case CodeEntry::Outcome::PageRefused:
+        return BrowserTexts::LoginRefusedByPage;
+    case CodeEntry::Outcome::NoControl:
+        return BrowserTexts::CodeControlNotFound;
+    case CodeEntry::Outcome::NotSent:
+        return BrowserTexts::CodeNotSent;
+    case CodeEntry::Outcome::OtherSite:
+        return BrowserTexts::OtherSiteNoLogin + page.host();
+    case CodeEntry::Outcome::Cancelled:
         break;
     }
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodeEntry.h"
 #include "LoginFinder.h"
 
 #include <QObject>
@@ -35,10 +36,15 @@ private:
     // The bookmark's login data; none when it has nothing to type or press.
     // The login as stored: a protected password still sealed.
     std::optional<LoginFields> StoredLogin(const QString& address) const;
+    // The bookmark's authenticator secret as stored (perhaps sealed); empty for none.
+    QString StoredOtpSecret(const QString& address) const;
+    // After the password: the code step, when the bookmark keeps a secret and the page may ask.
+    QString EnterCode(const QString& address, LoginFinder::Outcome login, int generation);
     // False when the password is sealed and the vault stays locked (the user was told).
     bool UnlockForLogin(const QString& address);
     bool HasLoginData(const QString& address) const;
     static QString OutcomeText(LoginFinder::Outcome outcome, const QUrl& page);
+    static QString OutcomeText(CodeEntry::Outcome outcome, const QUrl& page);
 
     MainWindow& m_mainWindow;
     ProgramGlobals& m_globals;

@@ -62,6 +62,12 @@ inline const QString LoginTooLong = QStringLiteral("账号或密码比登录框�
 inline const QString LoginSignUpOnly = QStringLiteral("此页只有注册表单，未自动登录");
 inline const QString LoginChangeOnly = QStringLiteral("此页只有修改密码表单，未自动登录");
 inline const QString CodeAsked = QStringLiteral("请输入验证码");
+inline const QString CodeRefused =
+    QStringLiteral("网站没有接受自动填写的验证码：请检查本机时钟是否准确（验证码按系统时钟计算）");
+inline const QString CodeDoesNotFit = QStringLiteral("网页要求的验证码位数与书签的密钥不符，请输入验证码");
+inline const QString CodeSecretInvalid = QStringLiteral("书签的动态验证码密钥无效，请输入验证码");
+inline const QString CodeControlNotFound = QStringLiteral("已填写验证码，未找到提交按钮");
+inline const QString CodeNotSent = QStringLiteral("已填写验证码，未看到提交");
 inline const QString LoginNotSent = QStringLiteral("已填写登录信息，未看到提交");
 inline const QString LoginRefusedByPage = QStringLiteral("网页不接受填写的登录信息，请查看网页上的提示");
 inline const QString SaveLoginQuestion = QStringLiteral("是否保存此网站的登录信息？");

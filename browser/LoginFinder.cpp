@@ -2,23 +2,21 @@
 
 #include "PumpingWait.h"
 #include "SameSite.h"
+#include "SendingWatch.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
 
 // Short enough that a form is sent well within a tenth of a second of appearing.
-constexpr int PollMs = 25;
+constexpr int PollMs = SendingWatch::PollMs;
 // Lets the page's scripts take in what was typed before the control is pressed.
 constexpr int SubmitPauseMs = 40;
 // A page showing only an account field for this long is taken to ask for it on its own; a
 // one-page form being built by script has its password field long before.
 constexpr int AccountStepSettleMs = 300;
-// How long a press has to show that it sent something, and the page it led to to load.
-constexpr int SentWaitMs = 1500;
+// How long the page a press led to has to load.
 constexpr int NextPageWaitMs = 3000;
 
 } // namespace
@@ -51,19 +49,7 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
     Outcome waitingFor = Outcome::NotFound;
     QElapsedTimer accountOnly;
     QElapsedTimer otherForms;
-    // A navigation the press starts shows it sent the form, even when the document goes before it
-    // can say so itself.
-    bool navigated = false;
-    bool loaded = false;
-    QWebEnginePage* page = m_view->page();
-    const QMetaObject::Connection started =
-        QObject::connect(page, &QWebEnginePage::loadStarted, page, [&navigated] { navigated = true; });
-    const QMetaObject::Connection finished =
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&loaded] { loaded = true; });
-    const auto disconnect = qScopeGuard([&] {
-        QObject::disconnect(started);
-        QObject::disconnect(finished);
-    });
+    SendingWatch watch(m_view->page());
     for (;;) {
         // A load the user stopped before anything came leaves no page at all: nothing to log into,
         // and no other site either.
@@ -94,12 +80,13 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
                 return Outcome::Cancelled;
             if (!OnSite())
                 return Outcome::OtherSite;
-            navigated = false;
-            loaded = false;
+            watch.Restart();
             switch (LoginScript::Submit(m_view->page(), LoginScript::OriginOf(m_page), m_login)) {
             case LoginScript::SubmitAnswer::Submitted:
-                if (filled == LoginScript::FillAnswer::Filled)
-                    return Confirm(navigated, loaded);
+                if (filled == LoginScript::FillAnswer::Filled) {
+                    m_sent = true;
+                    return Confirm(watch);
+                }
                 // The password comes on the next page, which gets a wait of its own.
                 step = LoginScript::Step::Password;
                 deadline = QDeadlineTimer(FieldWaitMs);
@@ -155,31 +142,22 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
     }
 }
 
-LoginFinder::Outcome LoginFinder::Confirm(bool& navigated, bool& loaded)
+LoginFinder::Outcome LoginFinder::Confirm(SendingWatch& watch)
 {
-    const QDeadlineTimer sentDeadline(SentWaitMs);
-    bool seen = false;
-    while (!seen && !sentDeadline.hasExpired()) {
-        if (!m_goOn() || !m_view)
-            return Outcome::Cancelled;
-        // A document that no longer answers is being left: the press started that.
-        const std::optional<bool> sent = LoginScript::Sent(m_view->page());
-        seen = navigated || !sent || *sent;
-        if (!seen)
-            PumpingWait(PollMs);
-    }
-    if (!seen)
+    switch (watch.WaitForSending(m_view, SendingWatch::SentWaitMs, m_goOn)) {
+    case SendingWatch::Seen::Cancelled:
+        return Outcome::Cancelled;
+    case SendingWatch::Seen::NotSent:
         return Outcome::NotSent;
-    if (!navigated)
+    case SendingWatch::Seen::Sent:
+        break;
+    }
+    if (!watch.Navigated())
         return Outcome::Submitted;
     // The page the login led to may ask for a one-time code next.
-    const QDeadlineTimer pageDeadline(NextPageWaitMs);
-    while (!loaded && !pageDeadline.hasExpired()) {
-        if (!m_goOn() || !m_view)
-            return Outcome::Cancelled;
-        PumpingWait(PollMs);
-    }
-    if (!m_view || !OnSite())
+    if (!watch.WaitForLoad(m_view, NextPageWaitMs, m_goOn))
+        return Outcome::Cancelled;
+    if (!OnSite())
         return Outcome::Submitted;
     return LoginScript::AsksCode(m_view->page(), LoginScript::OriginOf(m_page)) ? Outcome::CodeAsked
                                                                                 : Outcome::Submitted;

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QWebEngineView;
+class SendingWatch;
 
 // One automatic login on a page that has loaded: waits for the login form (it may be built late
 // by the page's scripts), fills it, and submits it only while every field still holds what was
@@ -40,6 +41,9 @@ public:
     Outcome Run(QDeadlineTimer deadline);
     // The page's address when the login ended.
     QUrl Page() const { return m_page; }
+    // Whether the login was sent (the password step done): only then may a code page that follows
+    // get an authenticator's code; a page asking for a code from the start is a login by text message.
+    bool Sent() const { return m_sent; }
 
     static constexpr int FieldWaitMs = 10000;
     // How long a page showing only other forms (sign-up, a code) is watched before that is the answer.
@@ -50,11 +54,12 @@ private:
     bool WantsSubmit() const;
     // After the press: Submitted when a submission was seen, CodeAsked when the page it led to
     // asks for a one-time code, NotSent otherwise.
-    Outcome Confirm(bool& navigated, bool& loaded);
+    Outcome Confirm(SendingWatch& watch);
 
     QPointer<QWebEngineView> m_view;
     QUrl m_bookmark;
     LoginFields m_login;
     std::function<bool()> m_goOn;
     QUrl m_page;
+    bool m_sent = false;
 };

@@ -296,25 +296,39 @@
         }
         if (!last)
             return { r: 'no-control' };
-        const control = submitControlAfter(last);
+        const answer = pressAfter(last);
+        if (answer === 'submitted' || answer === 'invalid')
+            pending = null;
+        return { r: answer };
+    }
+
+    // Presses what a user would after `field`, its form's own submit when nothing else is there:
+    // 'submitted', 'invalid' (pressed, but the page's checks refuse the form), 'disabled' or 'no-control'.
+    function pressAfter(field) {
+        const control = submitControlAfter(field);
         if (control && control.disabled)
-            return { r: 'disabled' };
-        const valid = isValid(last);
-        watchSending(doc);
+            return 'disabled';
+        if (!control && !field.form)
+            return 'no-control';
+        const valid = isValid(field);
+        watchSending(field.ownerDocument);
         if (control)
             control.click();
-        else if (last.form)
-            last.form.requestSubmit();
         else
-            return { r: 'no-control' };
-        pending = null;
-        return { r: valid ? 'submitted' : 'invalid' };
+            field.form.requestSubmit();
+        return valid ? 'submitted' : 'invalid';
     }
 
     // A form the page's own checks refuse is not sent; the page then tells the user why.
     function isValid(field) {
         return !field || !field.form || field.form.noValidate || field.form.checkValidity();
     }
+
+    // What the one-time code shares with the login: the same origins, presses and signs of sending.
+    qavex.lib.login = {
+        documents, onOrigin, watchSending, holds, pressAfter,
+        sentSeen: () => !!sent && sent.seen,
+    };
 
     qavex.define({
         loginFill: fill,

@@ -190,9 +190,20 @@
             return 'signup';
         if (passwords.length)
             return 'login';
-        if (group.inputs.some(element => canType(element) && isCodeField(element)))
+        if (asksCode(group))
             return 'code';
         return LoginWords.test(said) ? 'login' : 'other';
+    }
+
+    // A box per digit: four or more one-character fields side by side, none of them a password.
+    function digitBoxes(group) {
+        return group.inputs.filter(element => element.maxLength === 1 &&
+                                              ['text', 'tel', 'number', ''].includes(lower(element.type)) &&
+                                              canType(element));
+    }
+
+    function asksCode(group) {
+        return group.inputs.some(element => isCodeField(element) && canType(element)) || digitBoxes(group).length >= 4;
     }
 
     function isCodeField(element) {
@@ -270,7 +281,7 @@
         for (const { doc, group, passwords } of all) {
             if (passwords.some(canSee))
                 continue;
-            if (group.inputs.some(element => isCodeField(element) && canType(element))) {
+            if (asksCode(group)) {
                 seen.add('code');
                 continue;
             }
@@ -293,5 +304,6 @@
         return { doc: null, account: null, password: null, why };
     }
 
-    qavex.lib.loginForm = { find, canType, canSee, classify, groups, isPasswordInput, accountScore };
+    qavex.lib.loginForm = { find, canType, canSee, classify, groups, isPasswordInput, accountScore, isCodeField,
+                            digitBoxes };
 })();

@@ -28,7 +28,7 @@ const QString HistoryColumns = QStringLiteral("[地址] VARCHAR(255)");
 const QString BookmarkColumns = QStringLiteral(
     "[名称] VARCHAR(100),[地址] VARCHAR(100),[分类] VARCHAR(40),[备注] VARCHAR(100),[账号] VARCHAR(20),"
     "[密码] VARCHAR(20),[账号标识] VARCHAR(100),[密码标识] VARCHAR(100),[标识类型] VARCHAR(2),"
-    "[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),[控件类型] VARCHAR(6)");
+    "[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),[控件类型] VARCHAR(6),[动态验证码密钥] TEXT");
 const QString CategoryColumns = QStringLiteral("[分类名] VARCHAR(40)");
 
 // Every lookup of a bookmark, a category's bookmarks and a history address goes by these.
@@ -322,6 +322,12 @@ DatabaseState PrepareDatabase(RecordTable& records, const QString& programDirect
         !records.HasColumns(Tables::History, {Columns::Id, Columns::Address})) {
         records.Close();
         return DatabaseState::NotADatabase;
+    }
+    // Files of the Windows program and of older qavex have no place for an authenticator secret yet.
+    if (!records.HasColumns(Tables::Bookmarks, {Columns::OtpSecret}) &&
+        !records.RunSchemaStatement(QStringLiteral("alter table 网址 add column [动态验证码密钥] TEXT"))) {
+        records.Close();
+        return DatabaseState::Failed;
     }
     // It holds passwords, however it came here (a copy, a backup restored).
     if (QFile::permissions(path) & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser))

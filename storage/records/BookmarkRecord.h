@@ -16,4 +16,6 @@ struct BookmarkRecord {
     QString buttonId;
     QString buttonIdType;
     QString controlType;
+    // As typed: an otpauth://totp/… address or a Base32 key; empty for none.
+    QString otpSecret;
 };

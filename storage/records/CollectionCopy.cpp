@@ -11,6 +11,7 @@ const QStringList BookmarkColumns = {
     Columns::Name,    Columns::Address,  Columns::Category,     Columns::Remark,
     Columns::Account, Columns::Password, Columns::AccountId,    Columns::PasswordId,
     Columns::IdType,  Columns::ButtonId, Columns::ButtonIdType, Columns::ControlType,
+    Columns::OtpSecret,
 };
 const QStringList ProtectionColumns = {
     Protection::Mode,       Protection::Salt,     Protection::Operations,  Protection::Memory,

@@ -23,6 +23,9 @@ inline const QString IdType = QStringLiteral("标识类型");
 inline const QString ButtonId = QStringLiteral("按钮标识");
 inline const QString ButtonIdType = QStringLiteral("按钮标识类型");
 inline const QString ControlType = QStringLiteral("控件类型");
+// The site's authenticator secret (otpauth://totp/… or Base32), sealed like the password; newer than
+// the Windows program, added to older files as they are opened.
+inline const QString OtpSecret = QStringLiteral("动态验证码密钥");
 inline const QString CategoryName = QStringLiteral("分类名");
 } // namespace Columns
 

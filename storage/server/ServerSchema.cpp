@@ -56,7 +56,7 @@ bool CreateTables(RecordTable& records)
         QStringLiteral("create table %1 (%2)")
             .arg(Tables::Bookmarks,
                  id + TextColumns({Name, Address, Category, Remark, Account, Password, AccountId, PasswordId,
-                                   IdType, ButtonId, ButtonIdType, ControlType})),
+                                   IdType, ButtonId, ButtonIdType, ControlType, OtpSecret})),
         QStringLiteral("create table %1 (%2)").arg(Tables::Categories, id + TextColumns({CategoryName})),
         // Two machines adding the same address, or the same new category, at once store it once.
         QStringLiteral("create unique index 网址_地址 on 网址(地址)"),
@@ -108,9 +108,18 @@ ServerAddress ChosenServer(const IniFile& settings, bool* cancelled)
     return server;
 }
 
+// A collection an older qavex made has no place for an authenticator secret yet.
+bool AddMissingColumns(RecordTable& records)
+{
+    return records.HasColumns(Tables::Bookmarks, {Columns::OtpSecret}) ||
+           records.RunSchemaStatement(
+               QStringLiteral("alter table 网址 add column if not exists 动态验证码密钥 text"));
+}
+
 bool OpenAt(RecordTable& records, ServerAddress server)
 {
-    const bool opened = records.OpenServer(server) && (Exists(records) || Create(records));
+    const bool opened =
+        records.OpenServer(server) && (Exists(records) ? AddMissingColumns(records) : Create(records));
     server.password.fill(u'\0');
     if (!opened)
         records.Close(); // the reason stays in LastError()

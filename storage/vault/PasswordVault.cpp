@@ -239,33 +239,51 @@ std::optional<PasswordVault::Setting> PasswordVault::Wrap(const SecretBytes& key
 
 bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes* oldKey, VaultError& error)
 {
-    QList<std::pair<qint64, QString>> rows;
-    for (RecordSet set =
-             m_records.Query(Tables::Bookmarks, QStringLiteral("ID,密码"), QStringLiteral("密码<>''"));
+    // Passwords and authenticator secrets are kept alike: sealed together, opened together.
+    struct Row {
+        qint64 id;
+        QString values[2];
+    };
+    const QString* const columns[2] = {&Columns::Password, &Columns::OtpSecret};
+    QList<Row> rows;
+    for (RecordSet set = m_records.Query(Tables::Bookmarks, QStringLiteral("ID,密码,动态验证码密钥"),
+                                         QStringLiteral("密码<>'' or 动态验证码密钥<>''"));
          set != 0 && !m_records.IsAfterLast(set); m_records.MoveNext(set))
-        rows.append({m_records.ReadText(Columns::Id).toLongLong(), m_records.ReadText(Columns::Password)});
+        rows.append({m_records.ReadText(Columns::Id).toLongLong(),
+                     {m_records.ReadText(Columns::Password), m_records.ReadText(Columns::OtpSecret)}});
     m_records.CloseRecordSet();
-    for (auto& [id, stored] : rows) {
-        QString changed;
-        // Coming from no protection, every value is plain, whatever it looks like.
-        if (seal && (!oldKey || !IsSealedText(stored))) {
-            changed = SealText(stored, key);
-        } else if (seal && (!oldKey || !OpenSealedText(stored, *oldKey))) {
-            // Between protected modes the key stays; what it does not open is not ours to keep.
-            error = VaultError::Tampered;
-        } else if (!seal && IsSealedText(stored)) {
-            std::optional<QString> plain = oldKey ? OpenSealedText(stored, *oldKey) : std::nullopt;
-            if (!plain)
+    for (Row& row : rows) {
+        QStringList assignments;
+        QVariantList values;
+        for (int column = 0; column < 2; ++column) {
+            const QString& stored = row.values[column];
+            if (stored.isEmpty())
+                continue;
+            QString changed;
+            // Coming from no protection, every value is plain, whatever it looks like.
+            if (seal && (!oldKey || !IsSealedText(stored))) {
+                changed = SealText(stored, key);
+            } else if (seal && (!oldKey || !OpenSealedText(stored, *oldKey))) {
+                // Between protected modes the key stays; what it does not open is not ours to keep.
                 error = VaultError::Tampered;
-            else
-                changed = *plain;
+            } else if (!seal && IsSealedText(stored)) {
+                std::optional<QString> plain = oldKey ? OpenSealedText(stored, *oldKey) : std::nullopt;
+                if (!plain)
+                    error = VaultError::Tampered;
+                else
+                    changed = *plain;
+            }
+            if (error != VaultError::None)
+                return false;
+            if (changed.isNull())
+                continue;
+            assignments.append(*columns[column] + QStringLiteral("=?"));
+            values.append(changed);
         }
-        if (error != VaultError::None)
-            return false;
-        if (changed.isNull())
+        if (assignments.isEmpty())
             continue;
-        if (!m_records.Update(Tables::Bookmarks, QStringLiteral("密码=?"), QStringLiteral("ID=?"),
-                              {changed, id})) {
+        values.append(row.id);
+        if (!m_records.Update(Tables::Bookmarks, assignments.join(u','), QStringLiteral("ID=?"), values)) {
             error = VaultError::StorageFailed;
             return false;
         }

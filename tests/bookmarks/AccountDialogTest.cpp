@@ -1,12 +1,23 @@
 #include "AccountDialog.h"
 #include "BookmarkListModel.h"
 #include "Collection.h"
+#include "OneTimeCodeFields.h"
+#include "OtpSite.h"
+#include "Requirement.h"
 #include "WindowProbes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,7 +50,7 @@ private:
                                            {}}});
         c.Execute(QStringLiteral(
             "insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
-            "'u', 'p', '3', 'go', '1', '链接')"));
+            "'u', 'p', '3', 'go', '1', '链接', '')"));
         c.WriteSettings("[记录]\n当前分类=0\n");
         MainWindow& w = c.Start();
         SelectRows(w, {0});
@@ -58,7 +69,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d));
         d->站名框->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             // An editable box's line edit has the focus on the box's behalf.
             QWidget* focused = QApplication::focusWidget();
@@ -68,7 +79,7 @@ private slots:
         }
         QCOMPARE(visited, (QStringList{"站名框", "地址框", "类型框", "备注框", "账号框", "密码框", "显示密码",
                                        "账号标识框", "密码标识框", "标识类型框", "按钮标识框", "标识类型框1",
-                                       "控件类型框", "按钮3", "按钮1"}));
+                                       "控件类型框", "动态码密钥框", "读取图片按钮", "按钮3", "按钮1"}));
     }
 
     void opensOnTheCurrentBookmark()
@@ -155,6 +166,133 @@ private slots:
         QCOMPARE(c.services.messages[0].text, text);
         QCOMPARE(c.services.messages[0].icon, icon);
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"2"});
+    }
+
+    // The dialog's code is the one the site's own check (pyotp) takes; it is copied as shown, and the
+    // secret is stored as typed and shown again with its bookmark.
+    void secretShowsTheCodeOfTheMoment()
+    {
+        QAVEX_REQUIRE(PyOtp::Missing().isEmpty(), PyOtp::Missing());
+        Collection c;
+        MainWindow& w = Start(c);
+        AccountDialog* d = w.OpenedAccountDialog();
+        OneTimeCodeFields& otp = *d->OneTimeCode;
+        QCOMPARE(otp.剩余时间框->text(), QStringLiteral("未设置密钥"));
+        QVERIFY(!otp.复制按钮->isEnabled());
+        Fill(*d, {"论坛", "https://bbs.cn/", "社区", "", "zhang", "pw", "", ""});
+        otp.动态码密钥框->setText(QStringLiteral("jbsw y3dp ehpk 3pxp"));
+        const QString code = otp.验证码框->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{6}$")).match(code).hasMatch(), qPrintable(code));
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^还剩 \\d+ 秒$")).match(otp.剩余时间框->text()).hasMatch());
+        // Within its last second the code may have moved on by the time pyotp looks.
+        QVERIFY(PyOtp::Accepts(QStringLiteral("JBSWY3DPEHPK3PXP"), code) ||
+                PyOtp::Accepts(QStringLiteral("JBSWY3DPEHPK3PXP"), otp.验证码框->text()));
+        otp.复制按钮->click();
+        QCOMPARE(QGuiApplication::clipboard()->text().size(), 6);
+
+        d->按钮3->click();
+        QVERIFY(c.services.messages.isEmpty());
+        QCOMPARE(c.Select(QStringLiteral("select 动态验证码密钥 from 网址 where 名称='论坛'")),
+                 QStringList{"jbsw y3dp ehpk 3pxp"});
+        SelectRows(w, {0});
+        QVERIFY(otp.动态码密钥框->text().isEmpty());
+        SelectRows(w, {2});
+        QCOMPARE(otp.动态码密钥框->text(), QStringLiteral("jbsw y3dp ehpk 3pxp"));
+    }
+
+    void secretThatMakesNoCodesIsNotStored_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not Base32")
+            << "abc!123"
+            << "动态验证码密钥不是有效的 Base32 密钥：只能含字母 A-Z、数字 2-7（可有空格）。";
+        QTest::newRow("counter codes") << "otpauth://hotp/x?secret=JBSWY3DPEHPK3PXP"
+                                       << "动态验证码密钥应是以 otpauth://totp/ 开头的地址，或 Base32 密钥。";
+        QTest::newRow("MD5") << "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&algorithm=MD5"
+                             << "动态验证码地址中的算法只能是 SHA1、SHA256 或 SHA512。";
+        QTest::newRow("ten digits") << "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP&digits=10"
+                                    << "动态验证码的位数只能是 6、7 或 8 位。";
+    }
+
+    // Neither added nor modified: the message says why, and the collection stays as it was.
+    void secretThatMakesNoCodesIsNotStored()
+    {
+        QFETCH(QString, secret);
+        QFETCH(QString, text);
+        Collection c;
+        MainWindow& w = Start(c);
+        AccountDialog* d = w.OpenedAccountDialog();
+        Fill(*d, {"论坛", "https://bbs.cn/", "社区", "", "zhang", "pw", "", ""});
+        d->OneTimeCode->动态码密钥框->setText(secret);
+        QCOMPARE(d->OneTimeCode->剩余时间框->text(), QStringLiteral("密钥无效"));
+        d->按钮3->click();
+        SelectRows(w, {1});
+        d->OneTimeCode->动态码密钥框->setText(secret);
+        d->按钮1->click();
+        QCOMPARE(c.services.messages.size(), 2);
+        for (const auto& message : c.services.messages) {
+            QCOMPARE(message.text, text);
+            QCOMPARE(message.icon, MessageStyle::ErrorIcon);
+        }
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"2"});
+        QCOMPARE(c.Select(QStringLiteral("select 动态验证码密钥 from 网址 where 名称='网银'")),
+                 QStringList{""});
+    }
+
+    // A site's QR picture, saved as a file or copied, fills the secret; a picture of no QR code or
+    // of another kind of code leaves it as it was and says so.
+    void qrPictureFillsTheSecret()
+    {
+        const QString qrencode = QStandardPaths::findExecutable(QStringLiteral("qrencode"));
+        QAVEX_REQUIRE(!qrencode.isEmpty(), QStringLiteral("qrencode (Debian package qrencode)"));
+        QTemporaryDir dir;
+        const QString address = QStringLiteral("otpauth://totp/网银:li?secret=JBSWY3DPEHPK3PXP&issuer=网银");
+        const auto picture = [&](const QString& name, const QString& text) {
+            const QString path = dir.filePath(name);
+            QProcess::execute(qrencode, {QStringLiteral("-o"), path, text});
+            return path;
+        };
+        const QString setUp = picture(QStringLiteral("set-up.png"), address);
+        const QString web = picture(QStringLiteral("web.png"), QStringLiteral("https://bank.cn/"));
+        QImage blank(120, 120, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        const QString plain = dir.filePath(QStringLiteral("plain.png"));
+        blank.save(plain);
+
+        Collection c;
+        MainWindow& w = Start(c);
+        OneTimeCodeFields& otp = *w.OpenedAccountDialog()->OneTimeCode;
+        QAction* fromFile = otp.读取图片按钮->menu()->actions().value(0);
+        QAction* fromClipboard = otp.读取图片按钮->menu()->actions().value(1);
+        QCOMPARE(fromFile->text(), QStringLiteral("图片文件…"));
+        QCOMPARE(fromClipboard->text(), QStringLiteral("剪贴板中的图片"));
+
+        for (const QString& path : {plain, web, dir.filePath(QStringLiteral("missing.png"))}) {
+            c.services.fileAnswers.enqueue(path);
+            fromFile->trigger();
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("text"));
+        fromClipboard->trigger();
+        QCOMPARE(c.services.messages.size(), 4);
+        QCOMPARE(c.services.messages[0].text, QStringLiteral("图片中没有找到二维码。"));
+        QCOMPARE(c.services.messages[1].text,
+                 QStringLiteral("动态验证码密钥应是以 otpauth://totp/ 开头的地址，或 Base32 密钥。"));
+        QVERIFY(c.services.messages[2].text.startsWith(QStringLiteral("无法读取图片：")));
+        QCOMPARE(c.services.messages[3].text,
+                 QStringLiteral("剪贴板中没有图片。请先复制网站显示的二维码图片。"));
+        QVERIFY(otp.动态码密钥框->text().isEmpty());
+
+        c.services.fileAnswers.enqueue(setUp);
+        fromFile->trigger();
+        QCOMPARE(otp.动态码密钥框->text(), address);
+        otp.动态码密钥框->clear();
+        QGuiApplication::clipboard()->setImage(QImage(setUp));
+        fromClipboard->trigger();
+        QCOMPARE(otp.动态码密钥框->text(), address);
+        QCOMPARE(otp.验证码框->text().size(), 6);
+        QCOMPARE(c.services.messages.size(), 4);
     }
 
     void addStoresTheLoginData()

@@ -477,7 +477,8 @@ private slots:
                                    QStringLiteral("li"),   QStringLiteral("p'w"),
                                    QStringLiteral("user"), QStringLiteral("pass"),
                                    QStringLiteral("0"),    QStringLiteral("go"),
-                                   QStringLiteral("1"),    QStringLiteral("按钮")};
+                                   QStringLiteral("1"),    QStringLiteral("按钮"),
+                                   {}};
         BookmarkRecord passwordOnly;
         passwordOnly.name = QStringLiteral("论坛");
         passwordOnly.address = QStringLiteral("https://bbs.cn/");

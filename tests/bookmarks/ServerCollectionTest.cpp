@@ -507,6 +507,7 @@ private slots:
         bookmark.category = QStringLiteral("默认");
         bookmark.account = QStringLiteral("zhang");
         bookmark.password = QStringLiteral("secret");
+        bookmark.otpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
         QVERIFY(!w.AddBookmark(bookmark));
         QCOMPARE(c.services.messages.size(), 1);
         QVERIFY(c.services.messages[0].text.contains(QStringLiteral("主密码")));
@@ -520,12 +521,33 @@ private slots:
         QVERIFY(w.AddBookmark(bookmark));
         const QStringList passwords = ServerColumn(server, Tables::Bookmarks, Columns::Password);
         QVERIFY(passwords.last().startsWith(QStringLiteral("qvx1:")));
+        const QStringList secrets = ServerColumn(server, Tables::Bookmarks, Columns::OtpSecret);
+        QVERIFY(secrets.last().startsWith(QStringLiteral("qvx1:")));
+        QCOMPARE(c.Globals().Vault->Open(secrets.last()), QStringLiteral("JBSWY3DPEHPK3PXP"));
         QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::None),
                  VaultError::ServerNeedsPrimaryPassword);
         PasswordProtectionDialog dialog(*c.Globals().Vault, *c.Globals().Database, c.services, &w);
         QVERIFY(!dialog.不保护按钮->isEnabled());
         QVERIFY(!dialog.密钥环按钮->isEnabled());
         QVERIFY(dialog.主密码按钮->isChecked());
+    }
+
+    // A collection an older qavex made on the server gains the authenticator column when opened.
+    void olderServerCollectionGainsTheSecretColumn()
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        {
+            RecordTable records;
+            QVERIFY(records.OpenServer(server));
+            QVERIFY(
+                records.RunSchemaStatement(QStringLiteral("alter table 网址 drop column 动态验证码密钥")));
+            QVERIFY(!records.HasColumns(Tables::Bookmarks, {Columns::OtpSecret}));
+        }
+        Collection c;
+        PointAt(c, server);
+        c.Start();
+        QVERIFY(c.Globals().Database->IsServer());
+        QVERIFY(c.Globals().Database->HasColumns(Tables::Bookmarks, {Columns::OtpSecret}));
     }
 
     void clearingTheServerKeepsALocalCopy()

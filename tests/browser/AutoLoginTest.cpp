@@ -4,6 +4,8 @@
 #include "Collection.h"
 #include "LoginBookmark.h"
 #include "LoopbackServer.h"
+#include "OtpSite.h"
+#include "Requirement.h"
 #include "WebFixture.h"
 #include "WindowProbes.h"
 
@@ -134,6 +136,73 @@ private slots:
             QVERIFY(Submissions(m_server).isEmpty());
         }
         QCOMPARE(c.services.passwordPrompts.size(), tries);
+    }
+
+    void oneTimeCodeAfterThePassword_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("sealed");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("status");
+        const QString site = QStringLiteral("JBSWY3DPEHPK3PXP");
+        const QString loggedIn = QStringLiteral("已自动登录");
+        QTest::newRow("one field, Base32 stored") << "field" << site << false << "accepted" << loggedIn;
+        QTest::newRow("sealed under the primary password")
+            << "field" << site << true << "accepted" << loggedIn;
+        QTest::newRow("a box per digit, address stored")
+            << "boxes" << QStringLiteral("otpauth://totp/站:zhang?secret=%1&issuer=站").arg(site) << false
+            << "accepted" << loggedIn;
+        QTest::newRow("another site's secret")
+            << "field" << QStringLiteral("GEZDGNBVGY3TQOJQ") << false << "refused"
+            << "网站没有接受自动填写的验证码：请检查本机时钟是否准确（验证码按系统时钟计算）";
+        QTest::newRow("no secret") << "field" << QString() << false << QString() << "请输入验证码";
+        QTest::newRow("a secret that makes no codes")
+            << "field" << QStringLiteral("otpauth://hotp/x?secret=%1").arg(site) << false << QString()
+            << "书签的动态验证码密钥无效，请输入验证码";
+    }
+
+    // Through the password page and the code page of a site that checks the code with pyotp: the
+    // site receives the code of the moment once, or nothing when the bookmark has no usable secret.
+    void oneTimeCodeAfterThePassword()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, stored);
+        QFETCH(QString, verdict);
+        QFETCH(QString, status);
+        QFETCH(bool, sealed);
+        QAVEX_REQUIRE(PyOtp::Missing().isEmpty(), PyOtp::Missing());
+        OtpSite site(QStringLiteral(QAVEX_OTP_SITE), QStringLiteral("JBSWY3DPEHPK3PXP"), page);
+        QVERIFY(site.Started());
+        Collection c;
+        Login login;
+        login.otpSecret = stored;
+        Prepare(c, site.Address(QStringLiteral("/login.html")), login);
+        if (sealed) {
+            c.Globals().Vault->SetPrimaryPasswordCost({1, 8192});
+            QCOMPARE(
+                c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),
+                VaultError::None);
+            QVERIFY(
+                c.Select(QStringLiteral("select 动态验证码密钥 from 网址")).value(0).startsWith(u"qvx1:"));
+            c.Start();
+            SelectRows(c.window(), {0});
+            c.services.passwordAnswers.enqueue(QStringLiteral("主密码"));
+        }
+        BookmarkOpener opener(c.window(), c.Globals(), c.services);
+        opener.OpenSelectedBookmark(1);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Browser()->StatusPart(0), status, 20000);
+        const QStringList received = site.Received();
+        if (verdict.isEmpty()) {
+            QVERIFY2(received.isEmpty(), qPrintable(received.join(u',')));
+            QCOMPARE(opener.Browser()->网页框->url().path(), QStringLiteral("/code"));
+            return;
+        }
+        QCOMPARE(received.size(), 1);
+        QVERIFY2(received[0].endsWith(u' ' + verdict), qPrintable(received[0]));
+        QCOMPARE(received[0].section(u' ', 0, 0).size(), 6);
+        if (verdict == QStringLiteral("accepted"))
+            QTRY_COMPARE(opener.Browser()->网页框->url().path(), QStringLiteral("/welcome"));
     }
 
     void backReturnsToTheLoginPage()

@@ -15,6 +15,7 @@ struct Login {
     QString controlType;
     QString account = QStringLiteral("zhang");
     QString password = QStringLiteral("secret");
+    QString otpSecret = {};
 };
 Q_DECLARE_METATYPE(Login)
 
@@ -24,10 +25,13 @@ inline void PrepareLoginBookmark(Collection& c, const QString& address, const Lo
                                  const QString& startPage)
 {
     c.Seed({QStringLiteral("网站")}, {});
-    c.Execute(QStringLiteral("insert into 网址 values (null, '站点', '%1', '网站', '', '%2', '%3', "
-                             "'%4', '%5', '%6', '%7', '%8', '%9')")
-                  .arg(address, login.account, login.password, login.accountId, login.passwordId,
-                       login.idType, login.buttonId, login.buttonIdType, login.controlType));
+    // One arg() for all: an address may hold "%2F" of its own.
+    const QStringList values{
+        QStringLiteral("站点"), address,           QStringLiteral("网站"), QString(),    login.account,
+        login.password,         login.accountId,   login.passwordId,       login.idType, login.buttonId,
+        login.buttonIdType,     login.controlType, login.otpSecret};
+    c.Execute(
+        QStringLiteral("insert into 网址 values (null, '%1')").arg(values.join(QStringLiteral("', '"))));
     c.WriteSettings(QStringLiteral("[记录]\nIE地址=%1\n").arg(startPage).toUtf8());
     c.Start();
     SelectRows(c.window(), {0});

@@ -70,7 +70,7 @@ private slots:
                            "[地址] VARCHAR(100),[分类] VARCHAR(40),[备注] VARCHAR(100),[账号] VARCHAR(20),"
                            "[密码] VARCHAR(20),[账号标识] VARCHAR(100),[密码标识] VARCHAR(100),"
                            "[标识类型] VARCHAR(2),[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),"
-                           "[控件类型] VARCHAR(6))"));
+                           "[控件类型] VARCHAR(6),[动态验证码密钥] TEXT)"));
         QCOMPARE(schema.value(QStringLiteral("网址_地址")),
                  QStringLiteral("CREATE INDEX 网址_地址 on 网址(地址)"));
         QCOMPARE(schema.value(QStringLiteral("网址_分类")),
@@ -99,6 +99,41 @@ private slots:
         QVERIFY(!QFile::exists(settings.Path()));
         QStringList history;
         QCOMPARE(records.ReadColumn(history, Tables::History, Columns::Address), 1);
+    }
+
+    // A file of an older qavex, its bookmark table without the authenticator column: the column is
+    // added as it opens, the rows kept.
+    void olderFileGainsTheSecretColumn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qavex.mdb"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const char* statement :
+                 {"create table 历史地址([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [地址] VARCHAR(255))",
+                  "create table 分类([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [分类名] VARCHAR(40))",
+                  "create table 网址([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [名称] VARCHAR(100), "
+                  "[地址] VARCHAR(100), [分类] VARCHAR(40), [备注] VARCHAR(100), [账号] VARCHAR(20), "
+                  "[密码] VARCHAR(20), [账号标识] VARCHAR(100), [密码标识] VARCHAR(100), [标识类型] "
+                  "VARCHAR(2), "
+                  "[按钮标识] VARCHAR(100), [按钮标识类型] VARCHAR(2), [控件类型] VARCHAR(6))",
+                  "insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', 'u', "
+                  "'p', "
+                  "'0', 'go', '0', '按钮')"})
+                QVERIFY2(query.exec(QString::fromUtf8(statement)), statement);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        const IniFile settings(QDir(dir.path()).filePath(SettingsFileName));
+        RecordTable records;
+        QCOMPARE(PrepareDatabase(records, dir.path(), settings), DatabaseState::Opened);
+        QVERIFY(records.Update(Tables::Bookmarks, QStringLiteral("动态验证码密钥=?"),
+                               QStringLiteral("名称=?"),
+                               {QStringLiteral("JBSWY3DPEHPK3PXP"), QStringLiteral("网银")}));
+        QCOMPARE(records.ReadRows(Tables::Bookmarks, {Columns::Account, Columns::OtpSecret}, {}),
+                 (QList<QStringList>{{"li", "JBSWY3DPEHPK3PXP"}}));
     }
 
     void foreignFileIsNeverTouched_data()

@@ -27,12 +27,22 @@ const QStringList Passwords{QStringLiteral("hunter2-plain"), QString(), QStringL
                             QString(300, u'x') + QStringLiteral("tail-of-long"),
                             QStringLiteral("qvx1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")};
 
-QStringList StoredPasswords(RecordTable& records)
+// Authenticator secrets are kept as passwords are; the second one stands beside no password.
+const QStringList Secrets{QString(), QStringLiteral("otpauth://totp/站?secret=JBSWY3DPEHPK3PXP"),
+                          QStringLiteral("GEZDGNBVGY3TQOJQ"), QString(), QString()};
+
+// The file keeps its text as UTF-16.
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QStringList StoredPasswords(RecordTable& records, const QString& column = Columns::Password)
 {
     QStringList values;
-    for (RecordSet set = records.Query(Tables::Bookmarks, QStringLiteral("密码"), {}, {});
+    for (RecordSet set = records.Query(Tables::Bookmarks, column, {}, {});
          set != 0 && !records.IsAfterLast(set); records.MoveNext(set))
-        values.append(records.ReadText(Columns::Password));
+        values.append(records.ReadText(column));
     records.CloseRecordSet();
     return values;
 }
@@ -53,9 +63,10 @@ private:
         if (!CreateDatabaseFile(path) || !records.Open(path) || !records.BeginTransaction())
             qFatal("cannot make %s", qPrintable(path));
         for (int i = 0; i < passwords.size(); ++i)
-            records.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,分类,账号,密码"),
+            records.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,分类,账号,密码,动态验证码密钥"),
                            {QStringLiteral("站%1").arg(i), QStringLiteral("https://s%1.example/").arg(i),
-                            QStringLiteral("分类"), QStringLiteral("user%1").arg(i), passwords[i]});
+                            QStringLiteral("分类"), QStringLiteral("user%1").arg(i), passwords[i],
+                            Secrets.value(i)});
         records.Commit();
         return path;
     }
@@ -67,10 +78,11 @@ private:
         return vault;
     }
 
-    static QStringList Opened(PasswordVault& vault, RecordTable& records)
+    static QStringList Opened(PasswordVault& vault, RecordTable& records,
+                              const QString& column = Columns::Password)
     {
         QStringList plain;
-        for (const QString& stored : StoredPasswords(records))
+        for (const QString& stored : StoredPasswords(records, column))
             plain.append(vault.Open(stored).value_or(QStringLiteral("<unopened>")));
         return plain;
     }
@@ -127,6 +139,7 @@ private slots:
             Protect(*vault, to);
             QCOMPARE(vault->Protection(), to);
             QCOMPARE(Opened(*vault, records), Passwords);
+            QCOMPARE(Opened(*vault, records, Columns::OtpSecret), Secrets);
         }
         RecordTable records;
         QVERIFY(records.Open(path));
@@ -135,8 +148,10 @@ private slots:
         QCOMPARE(vault->IsUnlocked(), to == PasswordProtection::None);
         QCOMPARE(vault->Unlock(Primary), VaultError::None);
         QCOMPARE(Opened(*vault, records), Passwords);
+        QCOMPARE(Opened(*vault, records, Columns::OtpSecret), Secrets);
 
         const QStringList stored = StoredPasswords(records);
+        const QStringList storedSecrets = StoredPasswords(records, Columns::OtpSecret);
         QCOMPARE(records.HasColumns(Protection::Table, {Protection::Mode}), to != PasswordProtection::None);
         records.Close();
         QFile file(path);
@@ -148,7 +163,13 @@ private slots:
             } else {
                 QVERIFY2(IsSealedText(stored[i]), qPrintable(stored[i]));
                 // Nowhere in the file, not even in the space the plain value left.
-                QVERIFY(!bytes.contains(Passwords[i].toUtf8()));
+                QVERIFY(!bytes.contains(Passwords[i].toUtf8()) && !bytes.contains(Utf16(Passwords[i])));
+            }
+            if (to == PasswordProtection::None || Secrets[i].isEmpty()) {
+                QCOMPARE(storedSecrets[i], Secrets[i]);
+            } else {
+                QVERIFY2(IsSealedText(storedSecrets[i]), qPrintable(storedSecrets[i]));
+                QVERIFY(!bytes.contains(Secrets[i].toUtf8()) && !bytes.contains(Utf16(Secrets[i])));
             }
         }
     }

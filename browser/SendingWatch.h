@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMetaObject>
+
+#include <functional>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+// What shows that a press sent something: the page starting to load (the document may go before
+// it can say so itself), or the page script having seen a submit or a request of the page's.
+class SendingWatch {
+public:
+    explicit SendingWatch(QWebEnginePage* page);
+    ~SendingWatch();
+    SendingWatch(const SendingWatch&) = delete;
+    SendingWatch& operator=(const SendingWatch&) = delete;
+
+    // Just before a press: what happened before it is forgotten.
+    void Restart() { m_navigated = m_loaded = false; }
+    bool Navigated() const { return m_navigated; }
+    bool Loaded() const { return m_loaded; }
+
+    enum class Seen { Sent, NotSent, Cancelled };
+    // Waits up to `ms` for the last press to show that it sent something; Cancelled when `goOn`
+    // answers false or the view goes.
+    Seen WaitForSending(QWebEngineView* view, int ms, const std::function<bool()>& goOn);
+    // Waits up to `ms` for the page the press led to, when it led to one; false when cancelled.
+    bool WaitForLoad(QWebEngineView* view, int ms, const std::function<bool()>& goOn);
+
+    static constexpr int PollMs = 25;
+    // How long a press has to show that it sent something.
+    static constexpr int SentWaitMs = 1500;
+
+private:
+    bool m_navigated = false;
+    bool m_loaded = false;
+    QMetaObject::Connection m_started;
+    QMetaObject::Connection m_finished;
+};
