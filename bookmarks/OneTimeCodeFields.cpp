@@ -42,6 +42,9 @@ QString ProblemText(OtpSecret::Problem problem)
     return {};
 }
 
+// Eight digits in the code's bold font.
+constexpr int CodeWidth = 90;
+
 QLabel* RowLabel(QWidget* box, const QString& name, const QString& caption, int top)
 {
     auto* label = Place(new QLabel(caption, box), name, 2, top, 100, 20);
@@ -56,25 +59,25 @@ OneTimeCodeFields::OneTimeCodeFields(QWidget* box, int top, QWidget* owner, Runt
 {
     namespace T = BookmarkTexts;
     标签14 = RowLabel(box, QStringLiteral("标签14"), T::OtpSecretField, top);
-    动态码密钥框 = Place(new QLineEdit(box), QStringLiteral("动态码密钥框"), 104, top, 258, 20);
+    动态码密钥框 = Place(new QLineEdit(box), QStringLiteral("动态码密钥框"), 104, top, 240, 20);
     // Shown while it is typed or pasted, hidden when another field has the focus.
     动态码密钥框->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     读取图片按钮 =
-        Place(new QPushButton(T::ReadQrCode, box), QStringLiteral("读取图片按钮"), 366, top - 1, 100, 22);
+        Place(new QPushButton(T::ReadQrCode, box), QStringLiteral("读取图片按钮"), 348, top - 1, 118, 22);
     auto* menu = new QMenu(读取图片按钮);
     menu->addAction(T::QrFromFile, this, &OneTimeCodeFields::ReadFromFile);
     menu->addAction(T::QrFromClipboard, this, &OneTimeCodeFields::ReadFromClipboard);
     读取图片按钮->setMenu(menu);
 
     标签15 = RowLabel(box, QStringLiteral("标签15"), T::CurrentCodeField, top + 24);
-    验证码框 = Place(new QLabel(box), QStringLiteral("验证码框"), 104, top + 24, 110, 20);
+    验证码框 = Place(new QLabel(box), QStringLiteral("验证码框"), 104, top + 24, CodeWidth, 20);
     QFont codeFont = 验证码框->font();
     codeFont.setFamily(QStringLiteral("monospace"));
     codeFont.setBold(true);
     codeFont.setPointSizeF(codeFont.pointSizeF() * 1.2);
     验证码框->setFont(codeFont);
     验证码框->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    剩余时间框 = Place(new QLabel(box), QStringLiteral("剩余时间框"), 218, top + 24, 170, 20);
+    剩余时间框 = Place(new QLabel(box), QStringLiteral("剩余时间框"), CodeWidth + 112, top + 24, 170, 20);
     复制按钮 = Place(new QPushButton(T::CopyCode, box), QStringLiteral("复制按钮"), 396, top + 23, 70, 22);
     connect(复制按钮, &QPushButton::clicked, this, [this] {
         if (!ShownCode().isEmpty())
@@ -131,7 +134,7 @@ void OneTimeCodeFields::Refresh()
         剩余时间框->setText(BookmarkTexts::CodeSecondsLeft.arg(OneTimeCode::SecondsLeft(*secret, now)));
         剩余时间框->setStyleSheet({});
         剩余时间框->setToolTip({});
-        剩余时间框->setGeometry(218, 剩余时间框->y(), 170, 20);
+        剩余时间框->setGeometry(CodeWidth + 112, 剩余时间框->y(), 170, 20);
         return;
     }
     // Without a code the row says why, where the code would stand.
