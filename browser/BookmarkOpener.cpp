@@ -131,29 +131,32 @@ void BookmarkOpener::AutoLogin(const QString& address)
     const LoginFinder::Outcome outcome = finder.Run(formDeadline);
     if (!m_browser || outcome == LoginFinder::Outcome::Cancelled)
         return;
-    QString said = OutcomeText(outcome, finder.Page());
+    std::optional<QString> said = OutcomeText(outcome, finder.Page());
     if (finder.Sent() &&
-        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked)) {
-        const QString code = EnterCode(address, outcome, generation);
-        if (!code.isNull())
-            said = code;
-    }
-    if (m_browser && !said.isNull())
-        m_browser->SetStatusPart(0, said);
+        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked))
+        said = EnterCode(address, outcome, *said, generation);
+    if (m_browser && said)
+        m_browser->SetStatusPart(0, *said);
 }
 
-QString BookmarkOpener::EnterCode(const QString& address, LoginFinder::Outcome login, int generation)
+std::optional<QString> BookmarkOpener::EnterCode(const QString& address, LoginFinder::Outcome login,
+                                                 const QString& loginSaid, int generation)
 {
     const QString stored = StoredOtpSecret(address);
     if (stored.isEmpty())
-        return {};
+        return loginSaid;
     const std::optional<QString> text =
         PasswordAccess(*m_globals.Vault, m_services, m_browser).Reveal(stored, PasswordAccess::Asking::Quiet);
     const std::optional<OtpSecret> secret = text ? OtpSecret::Parse(*text) : std::nullopt;
+    // Only a page that asks is told about a secret that cannot be used.
+    if (login != LoginFinder::Outcome::CodeAsked && !secret)
+        return loginSaid;
+    if (!text)
+        return BrowserTexts::CodeSecretUnavailable;
     if (!secret)
-        return login == LoginFinder::Outcome::CodeAsked ? BrowserTexts::CodeSecretInvalid : QString();
+        return BrowserTexts::CodeSecretInvalid;
     if (!m_browser)
-        return {};
+        return std::nullopt;
     CodeEntry entry(*m_browser->网页框, QUrl::fromUserInput(address), *secret, [this, generation] {
         return m_browser && m_globals.AutoLoginBusy && generation == m_loginGeneration &&
                !TerminationSignals::Requested();
@@ -161,10 +164,11 @@ QString BookmarkOpener::EnterCode(const QString& address, LoginFinder::Outcome l
     // A page that asked already gets the whole wait; after a plain login a code page may still follow.
     const CodeEntry::Outcome outcome =
         entry.Run(login == LoginFinder::Outcome::CodeAsked ? LoginFinder::FieldWaitMs : CodeFollowsWithinMs);
+    // Given up (the window closed, another login took the page): nothing more is said.
     if (outcome == CodeEntry::Outcome::Cancelled)
-        return QString();
+        return std::nullopt;
     if (outcome == CodeEntry::Outcome::NotAsked && login == LoginFinder::Outcome::Submitted)
-        return BrowserTexts::LoggedIn;
+        return loginSaid;
     return OutcomeText(outcome, entry.Page());
 }
 

@@ -39,7 +39,10 @@ private:
     // The bookmark's authenticator secret as stored (perhaps sealed); empty for none.
     QString StoredOtpSecret(const QString& address) const;
     // After the password: the code step, when the bookmark keeps a secret and the page may ask.
-    QString EnterCode(const QString& address, LoginFinder::Outcome login, int generation);
+    // What the status bar says then (`loginSaid` when there was no code to enter); nullopt when
+    // the login was given up.
+    std::optional<QString> EnterCode(const QString& address, LoginFinder::Outcome login,
+                                     const QString& loginSaid, int generation);
     // False when the password is sealed and the vault stays locked (the user was told).
     bool UnlockForLogin(const QString& address);
     bool HasLoginData(const QString& address) const;

@@ -66,6 +66,7 @@ inline const QString CodeRefused =
     QStringLiteral("网站没有接受自动填写的验证码：请检查本机时钟是否准确（验证码按系统时钟计算）");
 inline const QString CodeDoesNotFit = QStringLiteral("网页要求的验证码位数与书签的密钥不符，请输入验证码");
 inline const QString CodeSecretInvalid = QStringLiteral("书签的动态验证码密钥无效，请输入验证码");
+inline const QString CodeSecretUnavailable = QStringLiteral("动态验证码密钥无法解密，请输入验证码");
 inline const QString CodeControlNotFound = QStringLiteral("已填写验证码，未找到提交按钮");
 inline const QString CodeNotSent = QStringLiteral("已填写验证码，未看到提交");
 inline const QString LoginNotSent = QStringLiteral("已填写登录信息，未看到提交");
