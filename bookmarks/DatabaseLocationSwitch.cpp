@@ -142,7 +142,9 @@ bool DatabaseLocationSwitch::MakeServerCollection(RecordTable& remote)
         bookmarks > 0 && m_services.ShowMessage(T::OfferCopyUp.arg(bookmarks),
                                                 MessageStyle::YesNo | MessageStyle::QuestionIcon,
                                                 T::QuestionTitle, m_window) == MessageAnswer::Yes;
-    if (copy && local.Exists(Tables::Bookmarks, Columns::Id, QStringLiteral("密码<>''")) &&
+    // An authenticator secret is as much a password as the password itself.
+    if (copy &&
+        local.Exists(Tables::Bookmarks, Columns::Id, QStringLiteral("密码<>'' or 动态验证码密钥<>''")) &&
         m_globals.Vault->Protection() != PasswordProtection::PrimaryPassword) {
         m_services.ShowMessage(T::CopyUpNeedsPrimaryPassword, MessageStyle::Ok | MessageStyle::WarningIcon,
                                T::ErrorTitle, m_window);

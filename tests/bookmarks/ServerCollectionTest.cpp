@@ -677,15 +677,23 @@ private slots:
         QVERIFY(FileBytes(c.Path(DatabaseFileName)) == localBefore);
     }
 
+    void plainPasswordsAreNotCopiedUp_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("a password") << QStringLiteral("密码");
+        QTest::newRow("an authenticator secret") << QStringLiteral("动态验证码密钥");
+    }
+
     void plainPasswordsAreNotCopiedUp()
     {
+        QFETCH(QString, column);
         Collection c;
         c.Seed({QStringLiteral("默认")}, {{QStringLiteral("邮箱"),
                                            QStringLiteral("https://mail.cn/"),
                                            QStringLiteral("默认"),
                                            {},
                                            QStringLiteral("zhang")}});
-        c.Execute(QStringLiteral("update 网址 set 密码='plain'"));
+        c.Execute(QStringLiteral("update 网址 set %1='plain'").arg(column));
         MainWindow& w = c.Start();
         const ServerAddress server = TestServer::NewDatabase();
         c.services.messageAnswers.enqueue(MessageAnswer::Yes);
