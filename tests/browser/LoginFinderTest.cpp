@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("one-time code asked after the password")
             << "{site}/codeflow.html" << none << QStringList{"/submit/code.html?user=zhang&pw=secret"}
             << QStringLiteral("请输入验证码");
+        QTest::newRow("a box per digit asked after the password")
+            << "{site}/codeboxes.html" << none << QStringList{"/submit/codeboxes.html?user=zhang&pw=secret"}
+            << QStringLiteral("请输入验证码");
     }
 
     void pageShapes() { login(); }
