@@ -101,6 +101,7 @@ public:
     ImportResult ImportLines(const QList<BookmarkTextFile::Line>& lines);
     // The same, under a progress dialog that may be showing already.
     ImportResult ImportLines(const QList<BookmarkTextFile::Line>& lines, WorkProgress& progress);
+    ImportResult ImportLines(BookmarkLineSource& lines, WorkProgress& progress);
     // "已导入 N 个网址", with what was left out and why.
     void ReportImport(const ImportResult& result, int notPages,
                       const QList<BookmarkTextFile::Skipped>& skipped = {});

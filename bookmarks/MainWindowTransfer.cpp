@@ -71,31 +71,30 @@ void MainWindow::ImportData()
         MergeLegacyDatabase(path);
         return;
     }
-    // Reading a large bookmark file and parsing it take seconds and report no steps: aside.
-    WorkProgress reading(this, BookmarkTexts::ImportingBookmarks, m_progressDelayMs);
-    std::optional<std::optional<BookmarkHtmlFile::Contents>> read =
-        reading.RunAside<std::optional<BookmarkHtmlFile::Contents>>(
-            [path]() -> std::optional<BookmarkHtmlFile::Contents> {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    return std::nullopt;
-                return BookmarkTransfer::Parse(path, file.readAll());
-            });
-    if (read && !*read) {
+    const auto cannotRead = [&] {
         m_services.ShowMessage(BookmarkTexts::CannotReadFile + QDir::toNativeSeparators(path),
                                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+    };
+    // Only a file of the disk's own: a pipe or a device could hold the reading, and the window
+    // with it, for ever.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        cannotRead();
         return;
     }
-    if (!read) {
-        ImportResult cancelled;
-        cancelled.cancelled = true;
-        ReportImport(cancelled, 0);
+    // The file is read and parsed a part at a time on a thread of its own while its rows are
+    // stored here: a million bookmarks are never held whole, and while the reading is behind the
+    // window keeps turning and takes 取消.
+    WorkProgress progress(this, BookmarkTexts::ImportingBookmarks, m_progressDelayMs);
+    const std::unique_ptr<BookmarkLineSource> lines =
+        BookmarkTransfer::Reader(file, path, progress.Callback());
+    ImportResult result = ImportLines(*lines, progress);
+    if (result.unreadable) {
+        cannotRead();
         return;
     }
-    BookmarkHtmlFile::Contents contents = std::move(**read);
-    ImportResult result = ImportLines(contents.lines, reading);
-    ReportImport(result, contents.notPages, contents.skipped);
-    ReleaseAside(std::move(contents), std::move(result));
+    ReportImport(result, lines->NotPages(), lines->Skipped());
+    ReleaseAside(std::move(result));
 }
 
 void MainWindow::ImportFromBrowsers()
@@ -186,6 +185,12 @@ MainWindow::ImportResult MainWindow::ImportLines(const QList<BookmarkTextFile::L
 
 MainWindow::ImportResult MainWindow::ImportLines(const QList<BookmarkTextFile::Line>& lines,
                                                  WorkProgress& progress)
+{
+    BookmarkListSource source(lines);
+    return ImportLines(source, progress);
+}
+
+MainWindow::ImportResult MainWindow::ImportLines(BookmarkLineSource& lines, WorkProgress& progress)
 {
     ImportResult result = BookmarkTransfer::Store(*m_globals.Database, lines, progress.Callback());
     for (const QString& category : result.newCategories)

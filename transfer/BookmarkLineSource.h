@@ -15,6 +15,8 @@ public:
     virtual qint64 Total() const = 0;
     // The file could not be read to its end.
     virtual bool Failed() const { return false; }
+    // The one waiting for the next line gave up (取消 while the file was still being read).
+    virtual bool Stopped() const { return false; }
 
     // What was left out so far: addresses of no page, lines without what "添加" asks for.
     int NotPages() const { return m_notPages; }

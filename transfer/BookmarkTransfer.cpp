@@ -27,14 +27,15 @@ qint64 CountOf(RecordTable& database)
 
 } // namespace
 
-std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path)
+std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path,
+                                           const Progress& whileWaiting)
 {
     std::unique_ptr<BookmarkLineSource> reader;
     if (IsBookmarkHtmlFile(path))
         reader = std::make_unique<BookmarkHtmlReader>(device);
     else
         reader = std::make_unique<BookmarkTextReader>(device);
-    return std::make_unique<ReadAheadSource>(std::move(reader));
+    return std::make_unique<ReadAheadSource>(std::move(reader), whileWaiting);
 }
 
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, const Progress& progress)
@@ -110,6 +111,11 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
             else
                 ++result.categoriesRefused;
         }
+    }
+    if (source.Stopped()) {
+        Result cancelled;
+        cancelled.cancelled = true;
+        return stop(cancelled);
     }
     if (source.Failed()) {
         Result unreadable;

@@ -45,9 +45,10 @@ using Progress = std::function<bool(qint64, qint64)>;
 Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress = {});
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines,
              const Progress& progress = {});
-// The bookmarks of a file as they are read, in the format its name asks for. The device stays the
-// caller's.
-std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path);
+// The bookmarks of a file as they are read (on a thread of its own, a little ahead), in the format
+// its name asks for. The device stays the caller's. `whileWaiting`: see ReadAheadSource.
+std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& path,
+                                           const Progress& whileWaiting = {});
 // "已导入 N 个网址", with what was left out and why.
 QString Report(const Result& result, int notPages, const QList<BookmarkTextFile::Skipped>& skipped = {});
 

@@ -1,15 +1,21 @@
 #include "ReadAheadSource.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr size_t BatchSize = 512;
 // Enough to keep the taker busy while the reader waits for a disk; little memory.
 constexpr size_t BatchesAhead = 16;
+// A window waiting for a slow disk still repaints and takes 取消 this often.
+constexpr auto WaitTurn = std::chrono::milliseconds(20);
 
 } // namespace
 
-ReadAheadSource::ReadAheadSource(std::unique_ptr<BookmarkLineSource> source)
-    : m_source(std::move(source)), m_total(m_source->Total()), m_reader([this] { Read(); })
+ReadAheadSource::ReadAheadSource(std::unique_ptr<BookmarkLineSource> source,
+                                 std::function<bool(qint64, qint64)> whileWaiting)
+    : m_source(std::move(source)), m_whileWaiting(std::move(whileWaiting)), m_total(m_source->Total()),
+      m_reader([this] { Read(); })
 {
 }
 
@@ -55,7 +61,20 @@ bool ReadAheadSource::Next(BookmarkTextFile::Line& line)
 {
     if (m_next == m_taking.size()) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_finished || !m_batches.empty(); });
+        const auto ready = [this] { return m_finished || !m_batches.empty(); };
+        while (m_whileWaiting && !m_changed.wait_for(lock, WaitTurn, ready)) {
+            lock.unlock();
+            const bool goOn = m_whileWaiting(m_done, m_total);
+            lock.lock();
+            if (!goOn) {
+                m_stop = true;
+                m_stopped = true;
+                lock.unlock();
+                m_changed.notify_all();
+                return false;
+            }
+        }
+        m_changed.wait(lock, ready);
         if (m_batches.empty()) {
             // The reader is done with the source: what it left out can be told.
             m_notPages = m_source->NotPages();

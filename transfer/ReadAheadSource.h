@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,7 +16,10 @@
 // left out (NotPages, Skipped) and Failed are known once the last line is taken.
 class ReadAheadSource : public BookmarkLineSource {
 public:
-    explicit ReadAheadSource(std::unique_ptr<BookmarkLineSource> source);
+    // While no line is ready, `whileWaiting` (when given) is called every few milliseconds with
+    // how far the reading is; when it answers false the reading stops and Next ends (Stopped).
+    explicit ReadAheadSource(std::unique_ptr<BookmarkLineSource> source,
+                             std::function<bool(qint64, qint64)> whileWaiting = {});
     // Stops the reading where it is: an import cancelled midway reads no further.
     ~ReadAheadSource() override;
     ReadAheadSource(const ReadAheadSource&) = delete;
@@ -25,12 +29,15 @@ public:
     qint64 Done() const override { return m_done; }
     qint64 Total() const override { return m_total; }
     bool Failed() const override { return m_failed; }
+    bool Stopped() const override { return m_stopped; }
 
 private:
     using Batch = std::vector<BookmarkTextFile::Line>;
     void Read();
 
     std::unique_ptr<BookmarkLineSource> m_source;
+    std::function<bool(qint64, qint64)> m_whileWaiting;
+    bool m_stopped = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches; // under m_mutex

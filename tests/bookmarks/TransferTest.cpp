@@ -1,7 +1,10 @@
 #include "BookmarkHtmlFile.h"
 #include "BookmarkListModel.h"
 #include "BookmarkTextFile.h"
+#include "BookmarkTransfer.h"
 #include "Collection.h"
+#include "ProgramGlobals.h"
+#include "ReadAheadSource.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
 
@@ -19,6 +22,8 @@
 #include <QTest>
 
 #include <signal.h>
+
+#include <semaphore>
 
 #include <sqlite3.h>
 
@@ -434,6 +439,52 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("新乙")));
         if (!searchFirst)
             QCOMPARE(shown, before + QStringList{"新甲"});
+    }
+
+    // A file whose reading falls behind (a slow disk): the one storing its rows keeps turning
+    // while it waits and may give up there; nothing is kept, and the reading ends with it.
+    void readingThatFallsBehindCanBeGivenUp()
+    {
+        // One line, then nothing until released.
+        class StalledSource : public BookmarkLineSource {
+        public:
+            std::binary_semaphore released{0};
+            bool Next(BookmarkTextFile::Line& line) override
+            {
+                if (m_given++ == 1)
+                    released.acquire();
+                if (m_given > 2)
+                    return false;
+                line = {QStringLiteral("站"),
+                        QStringLiteral("https://stall%1.cn/").arg(m_given),
+                        QStringLiteral("类"),
+                        {}};
+                return true;
+            }
+            qint64 Done() const override { return m_given; }
+            qint64 Total() const override { return 3; }
+
+        private:
+            int m_given = 0;
+        };
+        Collection c;
+        c.Start();
+        auto stalled = std::make_unique<StalledSource>();
+        StalledSource& source = *stalled;
+        int waits = 0;
+        ReadAheadSource ahead(std::move(stalled), [&](qint64, qint64) {
+            if (++waits < 3)
+                return true;
+            source.released.release();
+            return false;
+        });
+        const BookmarkTransfer::Result result = BookmarkTransfer::Store(*c.Globals().Database, ahead);
+        QCOMPARE(waits, 3);
+        QVERIFY(ahead.Stopped());
+        QVERIFY(result.cancelled);
+        QVERIFY(!result.stored);
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 地址 like '%stall%'")),
+                 QStringList{"0"});
     }
 
     void importOfAMissingFileSaysSo()
