@@ -178,6 +178,14 @@ void AccountDialog::ShowPassword(const QString& stored, const QString& storedSec
         password ? access.Reveal(storedSecret, PasswordAccess::Asking::Quiet) : std::nullopt;
     if (!alive)
         return;
+    // Opened with the same key as the password, it can fail only by a changed value; said once
+    // while the dialog is open (a row change reaches the dialog twice).
+    if (password && !secret && !m_secretUnopenedTold) {
+        m_secretUnopenedTold = true;
+        m_mainWindow.Services().ShowMessage(BookmarkTexts::OtpSecretUnopened,
+                                            MessageStyle::Ok | MessageStyle::ErrorIcon,
+                                            BookmarkTexts::ErrorTitle, this);
+    }
     m_unlockRefused = m_unlockRefused || !password;
     m_passwordUnopened = !password || !secret;
     密码框->setText(password.value_or(QString()));

@@ -56,4 +56,6 @@ private:
     bool m_passwordUnopened = false;
     // Asked once while the dialog is open; choosing another row does not ask again.
     bool m_unlockRefused = false;
+    // A secret that its key does not open has been said already.
+    bool m_secretUnopenedTold = false;
 };

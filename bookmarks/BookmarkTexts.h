@@ -189,6 +189,8 @@ inline const QString OtpBadPeriod = QStringLiteral("动态验证码的有效时�
 inline const QString NoQrCodeInPicture = QStringLiteral("图片中没有找到二维码。");
 inline const QString NoPictureInClipboard = QStringLiteral("剪贴板中没有图片。请先复制网站显示的二维码图片。");
 inline const QString CannotReadPicture = QStringLiteral("无法读取图片：");
+inline const QString OtpSecretUnopened =
+    QStringLiteral("动态验证码密钥无法解密，数据可能已被改动。修改时将保留数据库中原有的密钥和密码。");
 inline const QString ReadingPicture = QStringLiteral("正在读取图片中的二维码…");
 
 // The 密码保护 dialog.

@@ -56,11 +56,13 @@ CodeEntry::Outcome CodeEntry::Run(int waitMs)
             if (!OnSite())
                 return Outcome::OtherSite;
             const QString code = OneTimeCode::At(m_secret, OneTimeCode::Now());
+            // Before the digits go in: a page that sends them itself may start leaving while the
+            // fill's answer is still awaited.
+            watch.Restart();
             switch (LoginScript::FillCode(m_view->page(), LoginScript::OriginOf(m_page), code)) {
             case LoginScript::CodeAnswer::DoesNotFit:
                 return Outcome::DoesNotFit;
             case LoginScript::CodeAnswer::Filled: {
-                watch.Restart();
                 PumpingWait(SubmitPauseMs);
                 if (!m_goOn() || !m_view)
                     return Outcome::Cancelled;

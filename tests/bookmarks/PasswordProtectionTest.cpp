@@ -2,6 +2,7 @@
 #include "Collection.h"
 #include "DatabaseBackup.h"
 #include "FrozenKeyring.h"
+#include "OneTimeCodeFields.h"
 #include "PasswordProtectionDialog.h"
 #include "Requirement.h"
 #include "SealedText.h"
@@ -200,6 +201,46 @@ private slots:
         const QString stored = StoredPassword(c, QStringLiteral("新站"));
         QVERIFY2(IsSealedText(stored), qPrintable(stored));
         QCOMPARE(c.Globals().Vault->Open(stored), QStringLiteral("新站密码"));
+    }
+
+    // A sealed secret added in the dialog stays sealed; one changed behind qavex is said when its
+    // bookmark is shown, its box stays locked, and 修改 keeps what the database holds.
+    void sealedSecretInTheDialog()
+    {
+        Collection c;
+        MainWindow& w = Start(c);
+        QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, Primary), VaultError::None);
+        AccountDialog* d = OpenAccountDialog(w, 1);
+        d->站名框->setText(QStringLiteral("新站"));
+        d->地址框->setText(QStringLiteral("https://new.cn/"));
+        d->OneTimeCode->动态码密钥框->setText(QStringLiteral("JBSWY3DPEHPK3PXP"));
+        d->按钮3->click();
+        const auto storedSecret = [&](const QString& name) {
+            return c.Select(QStringLiteral("select 动态验证码密钥 from 网址 where 名称='%1'").arg(name))
+                .value(0);
+        };
+        QVERIFY2(IsSealedText(storedSecret(QStringLiteral("新站"))),
+                 qPrintable(storedSecret(QStringLiteral("新站"))));
+        QCOMPARE(c.Globals().Vault->Open(storedSecret(QStringLiteral("新站"))),
+                 QStringLiteral("JBSWY3DPEHPK3PXP"));
+
+        c.Execute(
+            QStringLiteral("update 网址 set 动态验证码密钥 = substr(动态验证码密钥, 1, 20) || 'AAAA' || "
+                           "substr(动态验证码密钥, 25) where 名称='新站'"));
+        const QString changed = storedSecret(QStringLiteral("新站"));
+        const QString password = StoredPassword(c, QStringLiteral("新站"));
+        c.services.messages.clear();
+        SelectRows(w, {2});
+        for (const auto& m : c.services.messages) qDebug() << m.text;
+        QCOMPARE(c.services.messages.size(), 1);
+        QCOMPARE(c.services.messages[0].text,
+                 QStringLiteral(
+                     "动态验证码密钥无法解密，数据可能已被改动。修改时将保留数据库中原有的密钥和密码。"));
+        QVERIFY(!d->OneTimeCode->动态码密钥框->isEnabled());
+        d->按钮1->click();
+        QCOMPARE(c.services.messages.last().text, QStringLiteral("修改成功"));
+        QCOMPARE(storedSecret(QStringLiteral("新站")), changed);
+        QCOMPARE(StoredPassword(c, QStringLiteral("新站")), password);
     }
 
     void keyringOpensWithoutAsking()
