@@ -7,9 +7,6 @@
 #include "RuntimeServices.h"
 #include "SealedText.h"
 
-#include <QApplication>
-#include <QCursor>
-
 PasswordAccess::PasswordAccess(PasswordVault& vault, RuntimeServices& services, QWidget* owner)
     : m_vault(vault), m_services(services), m_owner(owner)
 {
@@ -41,11 +38,9 @@ bool PasswordAccess::Unlock(Asking asking)
                 return false;
             }
         }
-        // Deriving the key from the primary password takes most of a second by design.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The key is derived beside the window, which shows progress while it lasts.
         error = m_vault.Unlock(typed);
-        QApplication::restoreOverrideCursor();
-        typed.fill(u'\0');
+        WipeText(typed);
         if (error != VaultError::WrongPassword)
             break;
     }
@@ -55,28 +50,37 @@ bool PasswordAccess::Unlock(Asking asking)
     return error == VaultError::None;
 }
 
-std::optional<QString> PasswordAccess::Reveal(const QString& stored, Asking asking)
+std::optional<QString> PasswordAccess::Reveal(const QString& stored, const SealPlace& place, Asking asking)
 {
     if (!IsSealedText(stored))
         return stored;
     if (!Unlock(asking))
         return std::nullopt;
     VaultError error = VaultError::None;
-    std::optional<QString> plain = m_vault.Open(stored, &error);
+    std::optional<QString> plain = m_vault.Open(stored, place, &error);
+    m_lastError = error;
     if (!plain && asking == Asking::Ask)
         Tell(error);
     return plain;
 }
 
-std::optional<QString> PasswordAccess::Seal(const QString& plain)
+std::optional<QString> PasswordAccess::Seal(const QString& plain, const SealPlace& place)
 {
     VaultError error = VaultError::None;
-    std::optional<QString> sealed = m_vault.Seal(plain, &error);
+    std::optional<QString> sealed = m_vault.Seal(plain, place, &error);
     if (!sealed && error == VaultError::Locked && Unlock())
-        sealed = m_vault.Seal(plain, &error);
+        sealed = m_vault.Seal(plain, place, &error);
+    m_lastError = error;
     if (!sealed && error != VaultError::Locked)
         Tell(error, true);
     return sealed;
+}
+
+bool PasswordAccess::ReadyToSeal()
+{
+    if (m_vault.Protection() == PasswordProtection::None)
+        return true;
+    return Unlock();
 }
 
 void PasswordAccess::Tell(VaultError error, bool writing)
@@ -102,6 +106,9 @@ void PasswordAccess::Tell(VaultError error, bool writing)
         break;
     case VaultError::Tampered:
         text = PasswordTexts::Tampered;
+        break;
+    case VaultError::Misplaced:
+        text = PasswordTexts::Misplaced;
         break;
     case VaultError::StorageFailed:
         text = PasswordTexts::StorageFailed;

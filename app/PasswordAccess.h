@@ -23,10 +23,13 @@ public:
     // After Unlock failed: the user declined to type the primary password, or why the vault refused.
     bool Declined() const { return m_declined; }
     VaultError LastError() const { return m_lastError; }
-    // The password a stored value holds; nullopt when it cannot be had (the user was told).
-    std::optional<QString> Reveal(const QString& stored, Asking asking = Asking::Ask);
-    // What to store for a password typed or captured; nullopt: nothing may be written.
-    std::optional<QString> Seal(const QString& plain);
+    // The password a stored value at `place` holds; nullopt when it cannot be had (the user was told,
+    // see LastError).
+    std::optional<QString> Reveal(const QString& stored, const SealPlace& place, Asking asking = Asking::Ask);
+    // What to store at `place` for a password typed or captured; nullopt: nothing may be written.
+    std::optional<QString> Seal(const QString& plain, const SealPlace& place);
+    // Unlocks when storing at that place will need the key; asked before a transaction, never in it.
+    bool ReadyToSeal();
     // Tells the user why the vault refused.
     void Tell(VaultError error, bool writing = false);
 

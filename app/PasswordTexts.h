@@ -11,6 +11,7 @@ inline const QString PrimaryPasswordAgain = QStringLiteral("主密码不正确�
 inline const QString KeyMissing = QStringLiteral("系统密钥环中没有这个收藏的密钥，加密的密码无法使用。");
 inline const QString KeyMismatch = QStringLiteral("系统密钥环中的密钥与这个收藏不符，加密的密码无法使用。");
 inline const QString Tampered = QStringLiteral("密码无法解密，数据可能已被改动。");
+inline const QString Misplaced = QStringLiteral("此书签的密码与网址不符，已拒绝使用");
 inline const QString StorageFailed = QStringLiteral("无法写入数据库，密码保护没有更改。");
 inline const QString Damaged = QStringLiteral("密码保护数据已损坏");
 inline const QString CryptoFailed = QStringLiteral("无法使用加密功能（内存不足或加密库无法启动）。");

@@ -10,11 +10,10 @@ int KindNumber(const std::optional<IdentifierKind>& kind)
     return kind ? int(*kind) : -1;
 }
 
-QJsonObject AsJson(const LoginFields& login)
+// What the page is told of a login; the account and password themselves only when they are typed.
+QJsonObject AsJson(const LoginFields& login, bool withValues)
 {
-    return {
-        {QStringLiteral("account"), login.account},
-        {QStringLiteral("password"), login.password},
+    QJsonObject json{
         {QStringLiteral("accountId"), login.accountId},
         {QStringLiteral("passwordId"), login.passwordId},
         {QStringLiteral("fieldKind"), KindNumber(login.fieldKind)},
@@ -22,37 +21,25 @@ QJsonObject AsJson(const LoginFields& login)
         {QStringLiteral("buttonKind"), KindNumber(login.buttonKind)},
         {QStringLiteral("buttonIndex"), TextToInteger(login.buttonId)},
         {QStringLiteral("buttonIsLink"), login.buttonIsLink},
+        {QStringLiteral("hasAccount"), !login.account.isEmpty()},
+        {QStringLiteral("hasPassword"), !login.password.isEmpty()},
     };
+    if (withValues) {
+        json.insert(QStringLiteral("account"), login.account);
+        json.insert(QStringLiteral("password"), login.password);
+    }
+    return json;
 }
 
-} // namespace
-
-QJsonObject LoginScript::OriginOf(const QUrl& url)
+LoginScript::FillAnswer AsFillAnswer(const QJsonObject& answer)
 {
-    const QString scheme = url.scheme().toLower();
-    if (url.isLocalFile())
-        return {{QStringLiteral("scheme"), scheme}, {QStringLiteral("path"), url.path(QUrl::FullyEncoded)}};
-    const int port = url.port(scheme == QStringLiteral("https")  ? 443
-                              : scheme == QStringLiteral("http") ? 80
-                                                                 : -1);
-    return {{QStringLiteral("scheme"), scheme},
-            {QStringLiteral("host"), url.host(QUrl::FullyEncoded).toLower()},
-            {QStringLiteral("port"), port}};
-}
-
-LoginScript::FillAnswer LoginScript::Fill(QWebEnginePage* page, const QJsonObject& origin,
-                                          const LoginFields& login, Step step, bool accountStepAllowed)
-{
-    const QJsonObject answer =
-        PageBridge::Call(page, QStringLiteral("loginFill"),
-                         {origin, AsJson(login),
-                          step == Step::Password ? QStringLiteral("password") : QStringLiteral("any"),
-                          accountStepAllowed})
-            .toObject();
+    using FillAnswer = LoginScript::FillAnswer;
     const QString r = answer.value(QStringLiteral("r")).toString();
     const QString why = answer.value(QStringLiteral("why")).toString();
     if (r == QStringLiteral("moved"))
         return FillAnswer::Moved;
+    if (r == QStringLiteral("ready"))
+        return FillAnswer::Ready;
     if (r == QStringLiteral("filled"))
         return FillAnswer::Filled;
     if (r == QStringLiteral("account"))
@@ -76,8 +63,6 @@ LoginScript::FillAnswer LoginScript::Fill(QWebEnginePage* page, const QJsonObjec
     return FillAnswer::Missing;
 }
 
-namespace {
-
 LoginScript::SubmitAnswer AsSubmitAnswer(const QString& r)
 {
     using SubmitAnswer = LoginScript::SubmitAnswer;
@@ -96,51 +81,95 @@ LoginScript::SubmitAnswer AsSubmitAnswer(const QString& r)
     return SubmitAnswer::NoAnswer;
 }
 
-QString Answer(QWebEnginePage* page, const QString& operation, const QJsonArray& args)
+QString StepName(LoginScript::Step step)
 {
-    return PageBridge::Call(page, operation, args).toObject().value(QStringLiteral("r")).toString();
+    return step == LoginScript::Step::Password ? QStringLiteral("password") : QStringLiteral("any");
+}
+
+QString ResultOf(const QJsonValue& answer)
+{
+    return answer.toObject().value(QStringLiteral("r")).toString();
 }
 
 } // namespace
 
-LoginScript::SubmitAnswer LoginScript::Submit(QWebEnginePage* page, const QJsonObject& origin,
-                                              const LoginFields& login)
+QJsonObject LoginScript::OriginOf(const QUrl& url)
 {
-    return AsSubmitAnswer(Answer(page, QStringLiteral("loginSubmit"), {origin, AsJson(login)}));
+    const QString scheme = url.scheme().toLower();
+    if (url.isLocalFile())
+        return {{QStringLiteral("scheme"), scheme}, {QStringLiteral("path"), url.path(QUrl::FullyEncoded)}};
+    const int port = url.port(scheme == QStringLiteral("https")  ? 443
+                              : scheme == QStringLiteral("http") ? 80
+                                                                 : -1);
+    return {{QStringLiteral("scheme"), scheme},
+            {QStringLiteral("host"), url.host(QUrl::FullyEncoded).toLower()},
+            {QStringLiteral("port"), port}};
 }
 
-LoginScript::CodeAnswer LoginScript::FillCode(QWebEnginePage* page, const QJsonObject& origin,
-                                              const QString& code)
+Task<LoginScript::FillAnswer> LoginScript::Probe(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                                 LoginFields login, Step step, bool accountStepAllowed)
 {
-    const QString r = Answer(page, QStringLiteral("codeFill"), {origin, code});
+    // Built before the await: a braced list inside it trips up GCC 12.
+    const QJsonArray args{origin, AsJson(login, false), StepName(step), accountStepAllowed, false};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginFill"), args);
+    co_return AsFillAnswer(answer.toObject());
+}
+
+Task<LoginScript::FillAnswer> LoginScript::Fill(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                                LoginFields login, Step step, bool accountStepAllowed)
+{
+    const QJsonArray args{origin, AsJson(login, true), StepName(step), accountStepAllowed, true};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginFill"), args);
+    const FillAnswer filled = AsFillAnswer(answer.toObject());
+    // A probe's answer here would mean the page's script is older than ours: nothing was typed.
+    co_return filled == FillAnswer::Ready ? FillAnswer::NoAnswer : filled;
+}
+
+Task<LoginScript::SubmitAnswer> LoginScript::Submit(QObject* context, QWebEnginePage* page,
+                                                    QJsonObject origin, LoginFields login)
+{
+    const QJsonArray args{origin, AsJson(login, false)};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginSubmit"), args);
+    co_return AsSubmitAnswer(ResultOf(answer));
+}
+
+Task<LoginScript::CodeAnswer> LoginScript::FillCode(QObject* context, QWebEnginePage* page,
+                                                    QJsonObject origin, QString code)
+{
+    const QJsonArray args{origin, code};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("codeFill"), args);
+    const QString r = ResultOf(answer);
     if (r == QStringLiteral("moved"))
-        return CodeAnswer::Moved;
+        co_return CodeAnswer::Moved;
     if (r == QStringLiteral("waiting"))
-        return CodeAnswer::Waiting;
+        co_return CodeAnswer::Waiting;
     if (r == QStringLiteral("filled"))
-        return CodeAnswer::Filled;
+        co_return CodeAnswer::Filled;
     if (r == QStringLiteral("refused"))
-        return CodeAnswer::DoesNotFit;
-    return CodeAnswer::NoAnswer;
+        co_return CodeAnswer::DoesNotFit;
+    co_return CodeAnswer::NoAnswer;
 }
 
-LoginScript::SubmitAnswer LoginScript::SubmitCode(QWebEnginePage* page, const QJsonObject& origin)
+Task<LoginScript::SubmitAnswer> LoginScript::SubmitCode(QObject* context, QWebEnginePage* page,
+                                                        QJsonObject origin)
 {
-    return AsSubmitAnswer(Answer(page, QStringLiteral("codeSubmit"), {origin}));
+    const QJsonArray args{origin};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("codeSubmit"), args);
+    co_return AsSubmitAnswer(ResultOf(answer));
 }
 
-std::optional<bool> LoginScript::Sent(QWebEnginePage* page)
+Task<std::optional<bool>> LoginScript::Sent(QObject* context, QWebEnginePage* page)
 {
-    const QJsonValue answer = PageBridge::Call(page, QStringLiteral("loginSent"), {});
+    const QJsonValue answer =
+        co_await PageBridge::Ask(context, page, QStringLiteral("loginSent"), QJsonArray());
     if (!answer.isObject())
-        return std::nullopt;
-    return answer.toObject().value(QStringLiteral("seen")).toBool();
+        co_return std::nullopt;
+    co_return answer.toObject().value(QStringLiteral("seen")).toBool();
 }
 
-bool LoginScript::AsksCode(QWebEnginePage* page, const QJsonObject& origin)
+Task<bool> LoginScript::AsksCode(QObject* context, QWebEnginePage* page, QJsonObject origin)
 {
-    return PageBridge::Call(page, QStringLiteral("loginAsksCode"), {origin})
-        .toObject()
-        .value(QStringLiteral("code"))
-        .toBool();
+    const QJsonArray args{origin};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginAsksCode"), args);
+    co_return answer.toObject().value(QStringLiteral("code")).toBool();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IdentifierKind.h"
+#include "Task.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <optional>
 
+class QObject;
 class QWebEnginePage;
 
 // What a login types and presses. Without field identifiers the page script finds the form itself.
@@ -26,13 +28,16 @@ struct LoginFields {
 
 // The login operations of the page script. Each call carries the origin that qavex has checked
 // the page against; the script compares its own document's origin with it in the same call and
-// refuses when they differ, so a page that has navigated in between gets nothing.
+// refuses when they differ, so a page that has navigated in between gets nothing. Account and
+// password travel only with Fill, the one call that types them; looks and presses carry none.
+// Every call is awaited by a coroutine that lives as long as `context`.
 class LoginScript {
 public:
     enum class Step { Any, Password };
     enum class FillAnswer {
         NoAnswer,    // the page did not answer (loading, closed)
         Moved,       // the document is not of the origin checked
+        Ready,       // (Probe) the form is there to be filled: Fill may carry the values now
         Filled,      // the whole form
         AccountOnly, // the first of two steps: only the account, now filled
         Missing,     // the fields are not there (yet)
@@ -49,19 +54,25 @@ public:
     // The origin of `url` as the page script compares it with its document's.
     static QJsonObject OriginOf(const QUrl& url);
 
-    static FillAnswer Fill(QWebEnginePage* page, const QJsonObject& origin, const LoginFields& login,
-                           Step step, bool accountStepAllowed);
+    // Looks whether the form is there to be filled, without the account and password.
+    static Task<FillAnswer> Probe(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                  LoginFields login, Step step, bool accountStepAllowed);
+    // Types account and password into the form, when it is still there and of the origin.
+    static Task<FillAnswer> Fill(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                 LoginFields login, Step step, bool accountStepAllowed);
     // Presses the control for what the last fill typed, once every field still holds its value.
-    static SubmitAnswer Submit(QWebEnginePage* page, const QJsonObject& origin, const LoginFields& login);
+    static Task<SubmitAnswer> Submit(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                     LoginFields login);
     // Whether the last press was seen to send something (a submit, a request of the page's, the
     // document being left); nullopt when the document did not answer (it is being left).
-    static std::optional<bool> Sent(QWebEnginePage* page);
+    static Task<std::optional<bool>> Sent(QObject* context, QWebEnginePage* page);
     // Whether the page asks for a one-time code.
-    static bool AsksCode(QWebEnginePage* page, const QJsonObject& origin);
+    static Task<bool> AsksCode(QObject* context, QWebEnginePage* page, QJsonObject origin);
 
     enum class CodeAnswer { NoAnswer, Moved, Waiting, Filled, DoesNotFit };
     // Types a one-time code into the field (or the box per digit) that asks for it.
-    static CodeAnswer FillCode(QWebEnginePage* page, const QJsonObject& origin, const QString& code);
+    static Task<CodeAnswer> FillCode(QObject* context, QWebEnginePage* page, QJsonObject origin,
+                                     QString code);
     // Presses what sends the code the last FillCode typed, unless the page sent it by itself.
-    static SubmitAnswer SubmitCode(QWebEnginePage* page, const QJsonObject& origin);
+    static Task<SubmitAnswer> SubmitCode(QObject* context, QWebEnginePage* page, QJsonObject origin);
 };

@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -20,9 +21,8 @@ const QString& AutomationScript()
 {
     static const QString script = [] {
         QString all;
-        for (const char* name :
-             {":/automation/automation.js", ":/automation/loginform.js", ":/automation/login.js",
-              ":/automation/onetimecode.js"}) {
+        for (const char* name : {":/automation/automation.js", ":/automation/loginform.js",
+                                 ":/automation/login.js", ":/automation/onetimecode.js"}) {
             QFile file(QString::fromLatin1(name));
             file.open(QIODevice::ReadOnly);
             all += QString::fromUtf8(file.readAll()) + u'\n';
@@ -73,13 +73,16 @@ std::optional<QVariant> PageBridge::RunAndWait(QWebEnginePage* page, const QStri
     return pending->result;
 }
 
+QString PageBridge::CallText(const QString& operation, const QJsonArray& args)
+{
+    return QStringLiteral("window.__qavex ? window.__qavex.call(%1) : '%2'")
+        .arg(AsScriptLiteral({{QStringLiteral("op"), operation}, {QStringLiteral("args"), args}}), Missing);
+}
+
 QJsonValue PageBridge::Call(QWebEnginePage* page, const QString& operation, const QJsonArray& args)
 {
     QPointer<QWebEnginePage> target = page;
-    const QString call =
-        QStringLiteral("window.__qavex ? window.__qavex.call(%1) : '%2'")
-            .arg(AsScriptLiteral({{QStringLiteral("op"), operation}, {QStringLiteral("args"), args}}),
-                 Missing);
+    const QString call = CallText(operation, args);
     std::optional<QVariant> result = RunAndWait(target, call, QWebEngineScript::ApplicationWorld);
     if (result && result->toString() == Missing && target) {
         // A new document: the script goes in once, then the call is made again.
@@ -94,4 +97,85 @@ QJsonValue PageBridge::Call(QWebEnginePage* page, const QString& operation, cons
 void PageBridge::RunInMainWorld(QWebEnginePage* page, const QString& code)
 {
     RunAndWait(page, code, QWebEngineScript::MainWorld);
+}
+
+namespace {
+
+// One call waited for beside the event loop: the script goes in first when the document is new,
+// and the answer, or none after the time limit, is handed on once.
+class PendingCall : public QObject {
+public:
+    PendingCall(QObject* context, QWebEnginePage* page, QString call,
+                std::function<void(std::optional<QVariant>)> done)
+        : QObject(context), m_page(page), m_call(std::move(call)), m_done(std::move(done))
+    {
+        QTimer::singleShot(PageBridge::TimeLimitMs, this, [this] { Finish(std::nullopt); });
+        connect(
+            page, &QObject::destroyed, this, [this] { Finish(std::nullopt); }, Qt::QueuedConnection);
+        Run(m_call, true);
+    }
+
+private:
+    void Run(const QString& code, bool mayPrepare)
+    {
+        if (!m_page)
+            return Finish(std::nullopt);
+        const QPointer<PendingCall> alive(this);
+        m_page->runJavaScript(
+            code, QWebEngineScript::ApplicationWorld, [alive, mayPrepare](const QVariant& result) {
+                if (!alive)
+                    return;
+                if (mayPrepare && result.toString() == Missing && alive->m_page) {
+                    // A new document: the script goes in once, then the call is made again.
+                    alive->m_page->runJavaScript(AutomationScript(), QWebEngineScript::ApplicationWorld);
+                    alive->Run(alive->m_call, false);
+                    return;
+                }
+                alive->Finish(result);
+            });
+    }
+
+    // Handed on from the event loop, never from inside the page's or the view's own teardown.
+    void Finish(std::optional<QVariant> result)
+    {
+        if (!m_done || m_finishing)
+            return;
+        m_finishing = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result)] {
+                std::function<void(std::optional<QVariant>)> done = std::move(m_done);
+                m_done = nullptr;
+                deleteLater();
+                done(result);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QWebEnginePage> m_page;
+    QString m_call;
+    std::function<void(std::optional<QVariant>)> m_done;
+    bool m_finishing = false;
+};
+
+} // namespace
+
+PageAnswer::PageAnswer(QObject* context, QWebEnginePage* page, QString call)
+    : m_context(context), m_page(page), m_call(std::move(call))
+{
+}
+
+void PageAnswer::await_suspend(std::coroutine_handle<> handle)
+{
+    new PendingCall(m_context, m_page, m_call, [this, handle](std::optional<QVariant> result) {
+        if (result)
+            m_answer = QJsonValue::fromVariant(result->toMap().value(QStringLiteral("v")));
+        handle.resume();
+    });
+}
+
+PageAnswer PageBridge::Ask(QObject* context, QWebEnginePage* page, const QString& operation,
+                           const QJsonArray& args)
+{
+    return PageAnswer(context, page, CallText(operation, args));
 }

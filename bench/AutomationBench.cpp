@@ -1,3 +1,4 @@
+#include "AwaitTask.h"
 #include "LoginScript.h"
 #include "PageDocument.h"
 #include "WebFixture.h"
@@ -59,12 +60,14 @@ int main(int argc, char* argv[])
     login.account = QStringLiteral("zhang");
     login.password = QStringLiteral("secret");
     const QJsonObject origin = LoginScript::OriginOf(web.View()->url());
-    LoginScript::Fill(web.View()->page(), origin, login, LoginScript::Step::Any, false);
+    QObject context;
+    const auto fillForm = [&] {
+        return AwaitTask(
+            LoginScript::Fill(&context, web.View()->page(), origin, login, LoginScript::Step::Any, false));
+    };
+    fillForm();
     bool found = true;
-    const double find = MedianMs(30, [&] {
-        found = found && LoginScript::Fill(web.View()->page(), origin, login, LoginScript::Step::Any,
-                                           false) == LoginScript::FillAnswer::Filled;
-    });
+    const double find = MedianMs(30, [&] { found = found && fillForm() == LoginScript::FillAnswer::Filled; });
     std::printf("%-44s %7.2f ms median  (target 20 ms)%s%s\n", "Login form found and filled, 2,000 inputs",
                 find, find > 20 ? "  OVER" : "", found ? "" : "  NOT FOUND");
     return found ? 0 : 1;

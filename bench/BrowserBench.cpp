@@ -32,18 +32,19 @@ int main(int argc, char* argv[])
     SelectRows(w, {0});
 
     // The first opening starts the engine: window shown, its first page loaded.
-    QElapsedTimer timer;
-    timer.start();
-    opener.OpenInBrowserWindow();
-    std::printf("%-46s %8.1f ms (with the login)\n", "first opening, engine start",
-                timer.nsecsElapsed() / 1e6);
-
     const auto waitUntil = [](const auto& done) {
         QElapsedTimer limit;
         limit.start();
         while (!done() && limit.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     };
+    QElapsedTimer timer;
+    timer.start();
+    opener.OpenInBrowserWindow();
+    waitUntil([&] { return !opener.Browser()->LoginRunning(); });
+    std::printf("%-46s %8.1f ms (with the login)\n", "first opening, engine start",
+                timer.nsecsElapsed() / 1e6);
+
     QList<double> times;
     for (int run = 0; run < 10; ++run) {
         // Each opening starts once the page after the last login has loaded, as a user's would.

@@ -59,9 +59,14 @@ int main(int argc, char** argv)
 
     timer.restart();
     int opened = 0;
-    for (RecordSet set = records.Query(Tables::Bookmarks, Columns::Password);
+    for (RecordSet set = records.Query(Tables::Bookmarks, QStringLiteral("ID,地址,密码"));
          set != 0 && !records.IsAfterLast(set); records.MoveNext(set))
-        opened += later.Open(records.ReadText(Columns::Password, set)).value_or(QString()).startsWith(u'密');
+        opened += later
+                      .Open(records.ReadText(Columns::Password, set),
+                            {Columns::Password, records.ReadText(Columns::Id, set).toLongLong(),
+                             records.ReadText(Columns::Address, set)})
+                      .value_or(QString())
+                      .startsWith(u'密');
     records.CloseRecordSet();
     std::printf("open one sealed password as a login does (of %d): %.1f us\n", opened,
                 double(timer.nsecsElapsed()) / 1000.0 / std::max(opened, 1));

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "OneTimeCodeFields.h"
 #include "PasswordAccess.h"
+#include "PasswordTexts.h"
 #include "Placement.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
@@ -144,9 +145,16 @@ void AccountDialog::Refill()
     if (row < 0)
         return;
     RecordTable& database = *m_mainWindow.Globals().Database;
-    database.Query(Tables::Bookmarks, QStringLiteral("*"), QStringLiteral("地址=?"),
-                   {m_mainWindow.Bookmarks().Cell(row, BookmarkListModel::AddressColumn)});
+    // By the row's ID: two rows of one address (from the Windows program) are two bookmarks.
+    const qint64 id = m_mainWindow.Bookmarks().IdAt(row);
+    if (id > 0)
+        database.Query(Tables::Bookmarks, QStringLiteral("*"), QStringLiteral("ID=?"), {id});
+    else
+        database.Query(Tables::Bookmarks, QStringLiteral("*"), QStringLiteral("地址=?"),
+                       {m_mainWindow.Bookmarks().Cell(row, BookmarkListModel::AddressColumn)});
     // A record changed behind the list reads as empty texts and empties the boxes.
+    m_shownId = database.ReadText(Columns::Id).toLongLong();
+    m_shownAddress = database.ReadText(Columns::Address);
     站名框->setText(database.ReadText(Columns::Name));
     地址框->setText(database.ReadText(Columns::Address));
     类型框->setCurrentText(database.ReadText(Columns::Category));
@@ -170,21 +178,25 @@ void AccountDialog::ShowPassword(const QString& stored, const QString& storedSec
     // The keyring is waited for with the windows live: this dialog, closed already, may go meanwhile.
     const QPointer<AccountDialog> alive(this);
     const std::optional<QString> password =
-        access.Reveal(stored, m_unlockRefused ? PasswordAccess::Asking::Quiet : PasswordAccess::Asking::Ask);
+        access.Reveal(stored, {Columns::Password, m_shownId, m_shownAddress},
+                      m_unlockRefused ? PasswordAccess::Asking::Quiet : PasswordAccess::Asking::Ask);
     if (!alive)
         return;
     // The secret is sealed under the same key: opened now without a second question.
     const std::optional<QString> secret =
-        password ? access.Reveal(storedSecret, PasswordAccess::Asking::Quiet) : std::nullopt;
+        password ? access.Reveal(storedSecret, {Columns::OtpSecret, m_shownId, m_shownAddress},
+                                 PasswordAccess::Asking::Quiet)
+                 : std::nullopt;
     if (!alive)
         return;
-    // Opened with the same key as the password, it can fail only by a changed value; said once
-    // while the dialog is open (a row change reaches the dialog twice).
+    // Opened with the same key as the password, it can fail only by a changed or moved value; said
+    // once while the dialog is open (a row change reaches the dialog twice).
     if (password && !secret && !m_secretUnopenedTold) {
         m_secretUnopenedTold = true;
-        m_mainWindow.Services().ShowMessage(BookmarkTexts::OtpSecretUnopened,
-                                            MessageStyle::Ok | MessageStyle::ErrorIcon,
-                                            BookmarkTexts::ErrorTitle, this);
+        m_mainWindow.Services().ShowMessage(
+            access.LastError() == VaultError::Misplaced ? PasswordTexts::Misplaced
+                                                        : BookmarkTexts::OtpSecretUnopened,
+            MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
     }
     m_unlockRefused = m_unlockRefused || !password;
     m_passwordUnopened = !password || !secret;
@@ -238,7 +250,6 @@ void AccountDialog::Modify()
     if (!RefuseBadSecret())
         return;
     const BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
-    const QString oldAddress = bookmarks.Cell(row, BookmarkListModel::AddressColumn);
     const QString oldCategory = bookmarks.Cell(row, BookmarkListModel::CategoryColumn);
     const BookmarkRecord b = Entered();
     QString assignments =
@@ -246,28 +257,26 @@ void AccountDialog::Modify()
                        "按钮标识=?,按钮标识类型=?,控件类型=?");
     QVariantList values{b.name,       b.address, b.category, b.remark,       b.account,    b.accountId,
                         b.passwordId, b.idType,  b.buttonId, b.buttonIdType, b.controlType};
+    const qint64 id = m_shownId;
     // A password that could not be opened is not written at all: whatever the database holds by
-    // now (sealed again, unsealed by a change of protection meanwhile) stays.
+    // now (sealed again, unsealed by a change of protection meanwhile) stays, and goes along with a
+    // new address.
     if (!m_passwordUnopened) {
         PasswordAccess access(*m_mainWindow.Globals().Vault, services, this);
-        const std::optional<QString> password = access.Seal(b.password);
+        const std::optional<QString> password = access.Seal(b.password, {Columns::Password, id, b.address});
         if (!password)
             return;
-        const std::optional<QString> secret = access.Seal(b.otpSecret);
+        const std::optional<QString> secret = access.Seal(b.otpSecret, {Columns::OtpSecret, id, b.address});
         if (!secret)
             return;
         assignments += QStringLiteral(",密码=?,动态验证码密钥=?");
         values.append(*password);
         values.append(*secret);
     }
-    values.append(oldAddress);
-    if (!m_mainWindow.Globals().Database->Update(Tables::Bookmarks, assignments, QStringLiteral("地址=?"),
-                                                 values)) {
-        m_mainWindow.ReportRefusedChange(BookmarkTexts::ModifyFailed);
+    if (!m_mainWindow.ChangeBookmarkRow(id, m_shownAddress, b.address, assignments, values,
+                                        BookmarkTexts::ModifyFailed, this))
         return;
-    }
-    if (m_mainWindow.ReportGoneRow())
-        return;
+    m_shownAddress = b.address;
     m_mainWindow.ShowModifiedBookmark(row, oldCategory, b, !b.account.isEmpty());
     services.ShowMessage(BookmarkTexts::ModifySucceeded, MessageStyle::Ok | MessageStyle::InformationIcon, {},
                          this);

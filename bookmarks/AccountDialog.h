@@ -52,6 +52,9 @@ private:
     bool RefuseBadSecret();
 
     MainWindow& m_mainWindow;
+    // The row shown: its ID and its address as stored.
+    qint64 m_shownId = 0;
+    QString m_shownAddress;
     // The password (or the secret) shown could not be opened: 修改 leaves both as they are.
     bool m_passwordUnopened = false;
     // Asked once while the dialog is open; choosing another row does not ask again.

@@ -165,6 +165,8 @@ inline const QString LinkControl = QStringLiteral("链接");
 inline const QString ShowPassword = QStringLiteral("显示");
 // Short: the password box is 90 pixels wide.
 inline const QString PasswordLocked = QStringLiteral("未解锁");
+inline const QString NewSiteNeedsUnlock = QStringLiteral(
+    "此书签的密码已加密：要把网址改到另一个网站，需要先解锁密码（输入主密码），网址没有修改。");
 inline const QString AccountAndPasswordRequired =
     QStringLiteral("请输入帐号和密码。如果是邮箱账号，不要填后缀。");
 inline const QString ModifySucceeded = QStringLiteral("修改成功");
@@ -173,7 +175,8 @@ inline const QString OtpSecretField = QStringLiteral("动态验证码密钥：")
 inline const QString ReadQrCode = QStringLiteral("从图片读取…");
 inline const QString QrFromFile = QStringLiteral("图片文件…");
 inline const QString QrFromClipboard = QStringLiteral("剪贴板中的图片");
-inline const QString PictureFilter = QStringLiteral("图片文件|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.webp|所有文件|*.*");
+inline const QString PictureFilter =
+    QStringLiteral("图片文件|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.webp|所有文件|*.*");
 inline const QString CurrentCodeField = QStringLiteral("当前验证码：");
 inline const QString CopyCode = QStringLiteral("复制");
 inline const QString CodeSecondsLeft = QStringLiteral("还剩 %1 秒");
@@ -183,11 +186,13 @@ inline const QString OtpNotTotp =
     QStringLiteral("动态验证码密钥应是以 otpauth://totp/ 开头的地址，或 Base32 密钥。");
 inline const QString OtpBadBase32 =
     QStringLiteral("动态验证码密钥不是有效的 Base32 密钥：只能含字母 A-Z、数字 2-7（可有空格）。");
-inline const QString OtpBadAlgorithm = QStringLiteral("动态验证码地址中的算法只能是 SHA1、SHA256 或 SHA512。");
+inline const QString OtpBadAlgorithm =
+    QStringLiteral("动态验证码地址中的算法只能是 SHA1、SHA256 或 SHA512。");
 inline const QString OtpBadDigits = QStringLiteral("动态验证码的位数只能是 6、7 或 8 位。");
 inline const QString OtpBadPeriod = QStringLiteral("动态验证码的有效时间应是 1 到 3600 秒。");
 inline const QString NoQrCodeInPicture = QStringLiteral("图片中没有找到二维码。");
-inline const QString NoPictureInClipboard = QStringLiteral("剪贴板中没有图片。请先复制网站显示的二维码图片。");
+inline const QString NoPictureInClipboard =
+    QStringLiteral("剪贴板中没有图片。请先复制网站显示的二维码图片。");
 inline const QString CannotReadPicture = QStringLiteral("无法读取图片：");
 inline const QString OtpSecretUnopened =
     QStringLiteral("动态验证码密钥无法解密，数据可能已被改动。修改时将保留数据库中原有的密钥和密码。");
@@ -243,6 +248,7 @@ inline const QString ServerPasswordNote =
     QStringLiteral("密码存入系统密钥环，不写入 qavex.ini；留空则使用 ~/.pgpass。");
 inline const QString TestConnectionButton = QStringLiteral("测试连接");
 inline const QString ConnectingToServer = QStringLiteral("正在连接服务器……");
+inline const QString CheckingPrimaryPassword = QStringLiteral("正在核对主密码……");
 inline const QString WaitingForKeyring = QStringLiteral("正在等待系统密钥环……");
 inline const QString MissingServerFields = QStringLiteral("请填写主机、数据库和用户");
 inline const QString ImportLostServer =

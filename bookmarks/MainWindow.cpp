@@ -79,6 +79,11 @@ MainWindow::MainWindow(ProgramGlobals& globals, RuntimeServices& services, QWidg
     SystemKeyring::SetWaiter([this](const std::function<bool()>& finished) {
         return WorkProgress(this, BookmarkTexts::WaitingForKeyring, m_progressDelayMs).WaitFor(finished);
     });
+    // And the key derived from the primary password, which takes most of a second by design.
+    m_globals.Vault->SetWaiter([this](const std::function<bool()>& finished) {
+        return WorkProgress(this, BookmarkTexts::CheckingPrimaryPassword, m_progressDelayMs)
+            .WaitFor(finished);
+    });
     CreateControls();
     CreateMenus();
     ConnectEvents();
@@ -89,6 +94,8 @@ MainWindow::~MainWindow()
 {
     OnWillBeDestroyed();
     SystemKeyring::SetWaiter({});
+    if (m_globals.Vault)
+        m_globals.Vault->SetWaiter({});
 }
 
 void MainWindow::CreateControls()

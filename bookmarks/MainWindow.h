@@ -51,6 +51,11 @@ public:
     void ReportRefusedChange(const QString& failure);
     // After an update of one bookmark: true (after telling the user) when the row was gone.
     bool ReportGoneRow();
+    // Changes the bookmark of ID `id` (`assignments` with `values`, the ID last), its address from
+    // `from` to `to`: its sealed password and secret go along to a new site in the same
+    // transaction (the key is asked for first). False after telling the user.
+    bool ChangeBookmarkRow(qint64 id, const QString& from, const QString& to, const QString& assignments,
+                           QVariantList values, const QString& failure, QWidget* owner);
     void EnsureCategory(const QString& category);
     // A category just stored: into the category list before "显示全部" and into 类型框.
     void ShowNewCategory(const QString& category);

@@ -68,26 +68,41 @@ bool MainWindow::AddBookmark(const BookmarkRecord& b)
 {
     // Login data is stored only together with an account.
     const bool hasLogin = !b.account.isEmpty();
+    const bool hasSecrets = hasLogin && (!b.password.isEmpty() || !b.otpSecret.trimmed().isEmpty());
     PasswordAccess access(*m_globals.Vault, m_services, this);
-    const std::optional<QString> password = hasLogin ? access.Seal(b.password) : QString();
-    if (!password)
+    // The primary password is asked before the transaction, not in the middle of it.
+    if (hasSecrets && !access.ReadyToSeal())
         return false;
-    const std::optional<QString> otpSecret = hasLogin ? access.Seal(b.otpSecret.trimmed()) : QString();
-    if (!otpSecret)
-        return false;
-    const bool stored =
-        hasLogin ? m_globals.Database->Insert(Tables::Bookmarks, AllColumns,
-                                              {b.name, b.address, b.category, b.remark, b.account, *password,
-                                               b.accountId, b.passwordId, b.idType, b.buttonId,
-                                               b.buttonIdType, b.controlType, *otpSecret})
-                 : m_globals.Database->Insert(Tables::Bookmarks, ShortColumns,
-                                              {b.name, b.address, b.category, b.remark});
-    if (!stored) {
+    RecordTable& database = *m_globals.Database;
+    if (!database.BeginTransaction()) {
         ReportRefusedChange(BookmarkTexts::AddFailed);
         return false;
     }
-    m_bookmarks->AppendRow(
-        {{b.name, b.address, b.category, b.remark}, hasLogin, m_globals.Database->LastInsertId()});
+    // A sealed value is bound to its row: the row is made first, then given them.
+    bool stored =
+        hasLogin
+            ? database.Insert(Tables::Bookmarks, AllColumns,
+                              {b.name, b.address, b.category, b.remark, b.account, QString(), b.accountId,
+                               b.passwordId, b.idType, b.buttonId, b.buttonIdType, b.controlType, QString()})
+            : database.Insert(Tables::Bookmarks, ShortColumns, {b.name, b.address, b.category, b.remark});
+    const qint64 id = database.LastInsertId();
+    bool sealFailed = false;
+    if (stored && hasSecrets) {
+        const std::optional<QString> password = access.Seal(b.password, {Columns::Password, id, b.address});
+        const std::optional<QString> otpSecret =
+            password ? access.Seal(b.otpSecret.trimmed(), {Columns::OtpSecret, id, b.address}) : std::nullopt;
+        sealFailed = !otpSecret;
+        stored = !sealFailed && database.Update(Tables::Bookmarks, QStringLiteral("密码=?,动态验证码密钥=?"),
+                                                QStringLiteral("ID=?"), {*password, *otpSecret, id});
+    }
+    if (!stored || !database.Commit()) {
+        database.Rollback();
+        // A seal refused was told already.
+        if (!sealFailed)
+            ReportRefusedChange(BookmarkTexts::AddFailed);
+        return false;
+    }
+    m_bookmarks->AppendRow({{b.name, b.address, b.category, b.remark}, hasLogin, id});
     FitColumns();
     EnsureCategory(b.category);
     return true;
@@ -172,15 +187,62 @@ void MainWindow::ModifyCurrentBookmark()
         m_services.ShowMessage(BookmarkTexts::AlreadyBookmarked, MessageStyle::Ok, {}, this);
         return;
     }
-    if (!m_globals.Database->Update(
-            Tables::Bookmarks, QStringLiteral("名称=?,地址=?,分类=?,备注=?"), thisRow,
-            {bookmark.name, bookmark.address, bookmark.category, bookmark.remark, key})) {
-        ReportRefusedChange(BookmarkTexts::ModifyFailed);
+    const QList<QStringList> stored =
+        m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::Id, Columns::Address}, thisRow, {key});
+    if (stored.isEmpty()) {
+        m_services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
+                               BookmarkTexts::ErrorTitle, this);
         return;
     }
-    if (ReportGoneRow())
+    if (!ChangeBookmarkRow(stored[0][0].toLongLong(), stored[0][1], bookmark.address,
+                           QStringLiteral("名称=?,地址=?,分类=?,备注=?"),
+                           {bookmark.name, bookmark.address, bookmark.category, bookmark.remark},
+                           BookmarkTexts::ModifyFailed, this))
         return;
     ShowModifiedBookmark(row, oldCategory, bookmark, m_bookmarks->RowAt(row).hasLogin);
+}
+
+bool MainWindow::ChangeBookmarkRow(qint64 id, const QString& from, const QString& to,
+                                   const QString& assignments, QVariantList values, const QString& failure,
+                                   QWidget* owner)
+{
+    RecordTable& database = *m_globals.Database;
+    PasswordVault& vault = *m_globals.Vault;
+    // Asked before the transaction, never in the middle of it.
+    if (vault.ReaddressNeedsKey(id, from, to) && !PasswordAccess(vault, m_services, owner).Unlock()) {
+        m_services.ShowMessage(BookmarkTexts::NewSiteNeedsUnlock, MessageStyle::Ok | MessageStyle::ErrorIcon,
+                               BookmarkTexts::ErrorTitle, owner);
+        return false;
+    }
+    values.append(id);
+    if (!database.BeginTransaction()) {
+        ReportRefusedChange(failure);
+        return false;
+    }
+    if (!database.Update(Tables::Bookmarks, assignments, QStringLiteral("ID=?"), values)) {
+        database.Rollback();
+        ReportRefusedChange(failure);
+        return false;
+    }
+    if (database.RowsChanged() == 0) {
+        database.Rollback();
+        // Deleted on another machine a moment before: what the user typed stays to be added again.
+        m_services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
+                               BookmarkTexts::ErrorTitle, owner);
+        return false;
+    }
+    const VaultError moved = vault.Readdress(id, from, to);
+    if (moved != VaultError::None) {
+        database.Rollback();
+        PasswordAccess(vault, m_services, owner).Tell(moved, true);
+        return false;
+    }
+    if (!database.Commit()) {
+        database.Rollback();
+        ReportRefusedChange(failure);
+        return false;
+    }
+    return true;
 }
 
 std::pair<QString, QVariant> MainWindow::RowKey(int row) const

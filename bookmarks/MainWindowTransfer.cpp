@@ -274,16 +274,20 @@ void MainWindow::MergeLegacyDatabase(const QString& path)
         if (addresses.contains(address))
             continue;
         QVariantList values = row.mid(1);
-        if (const QString plain = row[passwordColumn].toString(); !plain.isEmpty()) {
-            const std::optional<QString> stored = passwords.Seal(plain);
-            ok = ok && stored.has_value();
-            values[passwordColumn - 1] = stored.value_or(QString());
-        }
+        const QString plain = row[passwordColumn].toString();
+        // A sealed password is bound to its row: the row is made first, then given it.
+        values[passwordColumn - 1] = QString();
         ok = ok && database.Insert(Tables::Bookmarks, LegacyBookmarkColumns().join(u','), values);
+        const qint64 id = database.LastInsertId();
+        if (ok && !plain.isEmpty()) {
+            const std::optional<QString> stored = passwords.Seal(plain, {Columns::Password, id, address});
+            ok = stored && database.Update(Tables::Bookmarks, QStringLiteral("密码=?"),
+                                           QStringLiteral("ID=?"), {*stored, id});
+        }
         addresses.insert(address);
         added.append({{row[1].toString(), address, row[3].toString(), row[4].toString()},
                       !row[5].toString().isEmpty(),
-                      database.LastInsertId()});
+                      id});
     }
     QStringList newCategories;
     for (const QVariantList& row : legacy->categories) {

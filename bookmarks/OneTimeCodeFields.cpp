@@ -83,11 +83,11 @@ OneTimeCodeFields::OneTimeCodeFields(QWidget* box, int top, QWidget* owner, Runt
         if (!ShownCode().isEmpty())
             QGuiApplication::clipboard()->setText(ShownCode());
     });
-    connect(动态码密钥框, &QLineEdit::textChanged, this, &OneTimeCodeFields::Refresh);
+    connect(动态码密钥框, &QLineEdit::textChanged, this, &OneTimeCodeFields::TakeSecret);
     connect(m_clock, &QTimer::timeout, this, &OneTimeCodeFields::Refresh);
     // Often enough that the seconds shown never lag the phone's by a whole one.
     m_clock->start(250);
-    Refresh();
+    TakeSecret();
 }
 
 QString OneTimeCodeFields::Secret() const
@@ -111,9 +111,7 @@ void OneTimeCodeFields::SetLocked(bool locked, const QString& placeholder)
 
 QString OneTimeCodeFields::Problem() const
 {
-    OtpSecret::Problem problem = OtpSecret::Problem::None;
-    OtpSecret::Parse(Secret(), &problem);
-    return ProblemText(problem);
+    return ProblemText(m_problem);
 }
 
 QString OneTimeCodeFields::ShownCode() const
@@ -121,10 +119,17 @@ QString OneTimeCodeFields::ShownCode() const
     return 复制按钮->isEnabled() ? 验证码框->text() : QString();
 }
 
+void OneTimeCodeFields::TakeSecret()
+{
+    m_problem = OtpSecret::Problem::None;
+    m_secret = OtpSecret::Parse(Secret(), &m_problem);
+    Refresh();
+}
+
 void OneTimeCodeFields::Refresh()
 {
-    OtpSecret::Problem problem = OtpSecret::Problem::None;
-    const std::optional<OtpSecret> secret = OtpSecret::Parse(Secret(), &problem);
+    const OtpSecret::Problem problem = m_problem;
+    const std::optional<OtpSecret>& secret = m_secret;
     const qint64 now = OneTimeCode::Now();
     const QString code = secret ? OneTimeCode::At(*secret, now) : QString();
     验证码框->setText(code);

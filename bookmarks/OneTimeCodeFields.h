@@ -1,7 +1,11 @@
 #pragma once
 
+#include "OtpSecret.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +40,8 @@ public:
     QPushButton* 复制按钮;
 
 private:
+    // The secret as typed, decoded once each time it changes.
+    void TakeSecret();
     void Refresh();
     void ReadFromFile();
     void ReadFromClipboard();
@@ -44,4 +50,6 @@ private:
     QWidget* m_owner;
     RuntimeServices& m_services;
     QTimer* m_clock;
+    std::optional<OtpSecret> m_secret;
+    OtpSecret::Problem m_problem = OtpSecret::Problem::None;
 };

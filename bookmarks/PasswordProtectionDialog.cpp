@@ -6,6 +6,7 @@
 #include "MessageStyle.h"
 #include "PasswordAccess.h"
 #include "RuntimeServices.h"
+#include "SecretBytes.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -101,7 +102,7 @@ void PasswordProtectionDialog::ShowChoice()
 void PasswordProtectionDialog::Apply()
 {
     const PasswordProtection target = Chosen();
-    const QString typed = 主密码框->text();
+    QString typed = 主密码框->text();
     const bool keepPrimary = target == PasswordProtection::PrimaryPassword &&
                              m_current == PasswordProtection::PrimaryPassword && typed.isEmpty() &&
                              确认密码框->text().isEmpty();
@@ -135,6 +136,8 @@ void PasswordProtectionDialog::Apply()
     QApplication::restoreOverrideCursor();
     主密码框->clear();
     确认密码框->clear();
+    // The boxes have let go of it: this is the last copy.
+    WipeText(typed);
     if (!backedUp) {
         m_services.ShowMessage(T::ProtectionBackupFailed.arg(backupName),
                                MessageStyle::Ok | MessageStyle::ErrorIcon, T::PasswordProtectionCaption,

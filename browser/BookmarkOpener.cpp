@@ -5,35 +5,30 @@
 #include "BrowserTexts.h"
 #include "BrowserWindow.h"
 #include "IdentifierKind.h"
-#include "LoginFinder.h"
 #include "MainWindow.h"
 #include "PasswordAccess.h"
 #include "ProgramGlobals.h"
-#include "PumpingWait.h"
 #include "RuntimeServices.h"
 #include "SealedText.h"
 #include "StorageNames.h"
-#include "TerminationSignals.h"
 #include "TextNumber.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QWebEngineView>
 
 namespace {
 
-constexpr int FirstPauseMs = 500;
-constexpr int ReadinessPauseMs = 100;
-constexpr int ReadinessPauses = 100;
 const QString ButtonControl = QStringLiteral("按钮");
-// After a login that went through, how long a page asking for the code may take to come.
-constexpr int CodeFollowsWithinMs = 3000;
 
 // The stored identifier type as a kind, when it is one of the five.
 std::optional<IdentifierKind> StoredKind(const QString& stored)
 {
     return KindFromStoredDigit(QString::number(TextToInteger(stored)));
 }
+
+const QStringList LoginColumns = {Columns::Id,          Columns::Address,   Columns::Account,
+                                  Columns::Password,    Columns::AccountId, Columns::PasswordId,
+                                  Columns::IdType,      Columns::ButtonId,  Columns::ButtonIdType,
+                                  Columns::ControlType, Columns::OtpSecret};
 
 } // namespace
 
@@ -81,208 +76,100 @@ void BookmarkOpener::OpenInBrowserWindow()
     m_browser->show();
     m_browser->raise();
     m_browser->activateWindow();
-    const QString address = SelectedAddress();
+    std::optional<OpenedBookmark> bookmark = ReadSelectedBookmark();
+    const QString address = bookmark ? bookmark->address : SelectedAddress();
     if (address.isEmpty())
         return;
     m_browser->组合框_地址->setEditText(address);
     m_browser->GoToAddress();
-    AutoLogin(SelectedAddress());
+    if (!bookmark)
+        return;
+    const QString storedPassword = bookmark->login ? bookmark->login->password : QString();
+    const QString storedSecret = bookmark->secret.value_or(QString());
+    // The primary password may be asked while the page loads: the windows may go meanwhile.
+    const QPointer<BookmarkOpener> alive(this);
+    const bool opened = OpenSecrets(*bookmark, storedPassword, storedSecret);
+    if (!alive || !m_browser || !opened)
+        return;
+    m_browser->StartLogin(std::move(*bookmark));
 }
 
-void BookmarkOpener::AutoLogin(const QString& address)
+std::optional<OpenedBookmark> BookmarkOpener::ReadSelectedBookmark() const
 {
-    // The primary password is asked while the page loads, before the wait for its form starts.
-    if (!UnlockForLogin(address))
-        return;
-    PumpingWait(FirstPauseMs);
-    const QDeadlineTimer formDeadline(LoginFinder::FieldWaitMs);
-    // A login opened later owns the page; this one then stops where it is.
-    const int generation = ++m_loginGeneration;
-    m_globals.AutoLoginBusy = true;
-    for (int tries = 0;;) {
-        if (m_browser && m_browser->ReadyState() == 4)
-            break;
-        if (++tries > ReadinessPauses) {
-            m_globals.AutoLoginBusy = false;
-            if (m_browser && generation == m_loginGeneration && HasLoginData(address))
-                m_browser->SetStatusPart(0, BrowserTexts::LoginPageTimedOut);
-            return;
-        }
-        PumpingWait(ReadinessPauseMs);
-        if (!m_globals.AutoLoginBusy || TerminationSignals::Requested())
-            return;
-    }
+    const int row = m_mainWindow.CurrentRow();
+    if (row < 0)
+        return std::nullopt;
+    const qint64 id = m_mainWindow.Bookmarks().IdAt(row);
+    const QList<QStringList> rows =
+        id > 0 ? m_globals.Database->ReadRows(Tables::Bookmarks, LoginColumns, QStringLiteral("ID=?"), {id})
+               : m_globals.Database->ReadRows(Tables::Bookmarks, LoginColumns, QStringLiteral("地址=?"),
+                                              {SelectedAddress()});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QStringList& r = rows[0];
+    OpenedBookmark bookmark;
+    bookmark.id = r[0].toLongLong();
+    bookmark.address = r[1];
+    LoginFields login;
+    login.account = r[2];
+    login.password = r[3];
+    login.accountId = r[4];
+    login.passwordId = r[5];
+    login.fieldKind = StoredKind(r[6]);
+    login.buttonId = r[7];
+    login.buttonKind = StoredKind(r[8]);
+    login.buttonIsLink = r[9] != ButtonControl;
+    // A bookmark without login data is only shown.
+    if (!login.account.isEmpty() || !login.password.isEmpty() || login.IsIdentified() ||
+        !login.buttonId.isEmpty())
+        bookmark.login = login;
+    bookmark.hasSecret = !r[10].isEmpty();
+    if (bookmark.hasSecret)
+        bookmark.secret = r[10];
+    return bookmark;
+}
 
-    std::optional<LoginFields> login = StoredLogin(address);
-    if (!login || !m_browser || generation != m_loginGeneration)
-        return;
+bool BookmarkOpener::OpenSecrets(OpenedBookmark& bookmark, const QString& storedPassword,
+                                 const QString& storedSecret)
+{
+    if (!bookmark.login)
+        return true;
+    PasswordAccess access(*m_globals.Vault, m_services, m_browser);
+    const QPointer<BookmarkOpener> alive(this);
+    if ((IsSealedText(storedPassword) || IsSealedText(storedSecret)) && !access.Unlock()) {
+        // Said as it happened: not the data's fault when the primary password was mistyped or not given.
+        if (alive && m_browser)
+            m_browser->SetStatusPart(
+                0, access.Declined()                                 ? BrowserTexts::PrimaryPasswordNotGiven
+                   : access.LastError() == VaultError::WrongPassword ? BrowserTexts::WrongPrimaryPassword
+                   : access.LastError() == VaultError::Cancelled
+                       ? (m_globals.Vault->Protection() == PasswordProtection::PrimaryPassword
+                              ? BrowserTexts::PrimaryPasswordCheckCancelled
+                              : BrowserTexts::KeyringWaitCancelled)
+                       : BrowserTexts::PasswordUnavailable);
+        return false;
+    }
+    if (!alive)
+        return false;
     const std::optional<QString> password =
-        PasswordAccess(*m_globals.Vault, m_services, m_browser).Reveal(login->password);
+        access.Reveal(storedPassword, {Columns::Password, bookmark.id, bookmark.address});
+    if (!alive)
+        return false;
     if (!password) {
         if (m_browser)
-            m_browser->SetStatusPart(0, BrowserTexts::PasswordUnavailable);
-        return;
+            m_browser->SetStatusPart(0, access.LastError() == VaultError::Misplaced
+                                            ? BrowserTexts::PasswordMisplaced
+                                            : BrowserTexts::PasswordUnavailable);
+        return false;
     }
-    login->password = *password;
-    LoginFinder finder(*m_browser->网页框, QUrl::fromUserInput(address), *login, [this, generation] {
-        return m_browser && m_globals.AutoLoginBusy && generation == m_loginGeneration &&
-               !TerminationSignals::Requested();
-    });
-    const LoginFinder::Outcome outcome = finder.Run(formDeadline);
-    if (!m_browser || outcome == LoginFinder::Outcome::Cancelled)
-        return;
-    std::optional<QString> said = OutcomeText(outcome, finder.Page());
-    if (finder.Sent() &&
-        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked))
-        said = EnterCode(address, outcome, *said, generation);
-    if (m_browser && said)
-        m_browser->SetStatusPart(0, *said);
-}
-
-std::optional<QString> BookmarkOpener::EnterCode(const QString& address, LoginFinder::Outcome login,
-                                                 const QString& loginSaid, int generation)
-{
-    const QString stored = StoredOtpSecret(address);
-    if (stored.isEmpty())
-        return loginSaid;
-    const std::optional<QString> text =
-        PasswordAccess(*m_globals.Vault, m_services, m_browser).Reveal(stored, PasswordAccess::Asking::Quiet);
-    const std::optional<OtpSecret> secret = text ? OtpSecret::Parse(*text) : std::nullopt;
-    // Only a page that asks is told about a secret that cannot be used.
-    if (login != LoginFinder::Outcome::CodeAsked && !secret)
-        return loginSaid;
-    if (!text)
-        return BrowserTexts::CodeSecretUnavailable;
-    if (!secret)
-        return BrowserTexts::CodeSecretInvalid;
-    if (!m_browser)
-        return std::nullopt;
-    CodeEntry entry(*m_browser->网页框, QUrl::fromUserInput(address), *secret, [this, generation] {
-        return m_browser && m_globals.AutoLoginBusy && generation == m_loginGeneration &&
-               !TerminationSignals::Requested();
-    });
-    // A page that asked already gets the whole wait; after a plain login a code page may still follow.
-    const CodeEntry::Outcome outcome =
-        entry.Run(login == LoginFinder::Outcome::CodeAsked ? LoginFinder::FieldWaitMs : CodeFollowsWithinMs);
-    // Given up (the window closed, another login took the page): nothing more is said.
-    if (outcome == CodeEntry::Outcome::Cancelled)
-        return std::nullopt;
-    if (outcome == CodeEntry::Outcome::NotAsked && login == LoginFinder::Outcome::Submitted)
-        return loginSaid;
-    return OutcomeText(outcome, entry.Page());
-}
-
-std::optional<LoginFields> BookmarkOpener::StoredLogin(const QString& address) const
-{
-    RecordTable& database = *m_globals.Database;
-    if (database.Query(Tables::Bookmarks, QStringLiteral("*"), QStringLiteral("地址=?"), {address}) == 0) {
-        database.CloseRecordSet();
-        return std::nullopt;
+    bookmark.login->password = *password;
+    if (bookmark.hasSecret) {
+        bookmark.secret = access.Reveal(storedSecret, {Columns::OtpSecret, bookmark.id, bookmark.address},
+                                        PasswordAccess::Asking::Quiet);
+        if (!bookmark.secret && access.LastError() == VaultError::Misplaced)
+            bookmark.secretProblem = BrowserTexts::PasswordMisplaced;
     }
-    LoginFields login;
-    login.account = database.ReadText(Columns::Account);
-    login.password = database.ReadText(Columns::Password);
-    login.accountId = database.ReadText(Columns::AccountId);
-    login.passwordId = database.ReadText(Columns::PasswordId);
-    login.fieldKind = StoredKind(database.ReadText(Columns::IdType));
-    login.buttonId = database.ReadText(Columns::ButtonId);
-    login.buttonKind = StoredKind(database.ReadText(Columns::ButtonIdType));
-    login.buttonIsLink = database.ReadText(Columns::ControlType) != ButtonControl;
-    database.CloseRecordSet();
-    // A bookmark without login data is only shown.
-    if (login.account.isEmpty() && login.password.isEmpty() && !login.IsIdentified() &&
-        login.buttonId.isEmpty())
-        return std::nullopt;
-    return login;
-}
-
-QString BookmarkOpener::StoredOtpSecret(const QString& address) const
-{
-    const QList<QStringList> rows = m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::OtpSecret},
-                                                                 QStringLiteral("地址=?"), {address});
-    return rows.isEmpty() ? QString() : rows[0].value(0);
-}
-
-bool BookmarkOpener::UnlockForLogin(const QString& address)
-{
-    const std::optional<LoginFields> login = StoredLogin(address);
-    PasswordAccess access(*m_globals.Vault, m_services, m_browser);
-    if (!login || (!IsSealedText(login->password) && !IsSealedText(StoredOtpSecret(address))) ||
-        access.Unlock())
-        return true;
-    // Said as it happened: not the data's fault when the primary password was mistyped or not given.
-    if (m_browser)
-        m_browser->SetStatusPart(
-            0, access.Declined()                                 ? BrowserTexts::PrimaryPasswordNotGiven
-               : access.LastError() == VaultError::WrongPassword ? BrowserTexts::WrongPrimaryPassword
-               : access.LastError() == VaultError::Cancelled     ? BrowserTexts::KeyringWaitCancelled
-                                                                 : BrowserTexts::PasswordUnavailable);
-    return false;
-}
-
-bool BookmarkOpener::HasLoginData(const QString& address) const
-{
-    return StoredLogin(address).has_value();
-}
-
-QString BookmarkOpener::OutcomeText(LoginFinder::Outcome outcome, const QUrl& page)
-{
-    switch (outcome) {
-    case LoginFinder::Outcome::Submitted:
-        return BrowserTexts::LoggedIn;
-    case LoginFinder::Outcome::Filled:
-        return BrowserTexts::LoginFilled;
-    case LoginFinder::Outcome::NotFound:
-        return BrowserTexts::LoginFormNotFound;
-    case LoginFinder::Outcome::Unusable:
-        return BrowserTexts::LoginFieldsUnusable;
-    case LoginFinder::Outcome::NoControl:
-        return BrowserTexts::LoginControlNotFound;
-    case LoginFinder::Outcome::Refused:
-        return BrowserTexts::LoginRefusedByPage;
-    case LoginFinder::Outcome::OtherSite:
-        return BrowserTexts::OtherSiteNoLogin + page.host();
-    case LoginFinder::Outcome::Hidden:
-        return BrowserTexts::LoginFieldHidden;
-    case LoginFinder::Outcome::TooLong:
-        return BrowserTexts::LoginTooLong;
-    case LoginFinder::Outcome::SignUpOnly:
-        return BrowserTexts::LoginSignUpOnly;
-    case LoginFinder::Outcome::ChangeOnly:
-        return BrowserTexts::LoginChangeOnly;
-    case LoginFinder::Outcome::CodeAsked:
-        return BrowserTexts::CodeAsked;
-    case LoginFinder::Outcome::NotSent:
-        return BrowserTexts::LoginNotSent;
-    case LoginFinder::Outcome::Cancelled:
-        break;
-    }
-    return {};
-}
-
-QString BookmarkOpener::OutcomeText(CodeEntry::Outcome outcome, const QUrl& page)
-{
-    switch (outcome) {
-    case CodeEntry::Outcome::Accepted:
-        return BrowserTexts::LoggedIn;
-    case CodeEntry::Outcome::NotAsked:
-        return BrowserTexts::CodeAsked;
-    case CodeEntry::Outcome::Refused:
-        return BrowserTexts::CodeRefused;
-    case CodeEntry::Outcome::DoesNotFit:
-        return BrowserTexts::CodeDoesNotFit;
-    case CodeEntry::Outcome::PageRefused:
-        return BrowserTexts::LoginRefusedByPage;
-    case CodeEntry::Outcome::NoControl:
-        return BrowserTexts::CodeControlNotFound;
-    case CodeEntry::Outcome::NotSent:
-        return BrowserTexts::CodeNotSent;
-    case CodeEntry::Outcome::OtherSite:
-        return BrowserTexts::OtherSiteNoLogin + page.host();
-    case CodeEntry::Outcome::Cancelled:
-        break;
-    }
-    return {};
+    return alive;
 }
 
 BrowserWindow* BookmarkOpener::Browser() const

@@ -48,9 +48,12 @@ inline const QString NoDefaultBrowser =
 inline const QString OtherSiteNoLogin = QStringLiteral("打开的网页不属于书签的网站，未自动登录：");
 inline const QString LoggedIn = QStringLiteral("已自动登录");
 inline const QString PasswordUnavailable = QStringLiteral("密码无法解密，未自动登录");
+// A sealed password or secret that is not of this bookmark's row and site is never typed.
+inline const QString PasswordMisplaced = QStringLiteral("此书签的密码与网址不符，已拒绝使用");
 inline const QString WrongPrimaryPassword = QStringLiteral("主密码不正确，未自动登录");
 inline const QString PrimaryPasswordNotGiven = QStringLiteral("没有输入主密码，未自动登录");
 inline const QString KeyringWaitCancelled = QStringLiteral("已取消等待系统密钥环，未自动登录");
+inline const QString PrimaryPasswordCheckCancelled = QStringLiteral("已取消核对主密码，未自动登录");
 inline const QString LoginFilled = QStringLiteral("已填写登录信息");
 inline const QString LoginFormNotFound = QStringLiteral("未找到登录框，未自动登录");
 inline const QString LoginFieldsUnusable =

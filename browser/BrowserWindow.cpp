@@ -85,8 +85,9 @@ BrowserWindow::BrowserWindow(MainWindow& mainWindow, ProgramGlobals& globals, Ru
 
 BrowserWindow::~BrowserWindow()
 {
-    // A login waiting for this window's page gives up.
+    // A login waiting for this window's page gives up, before the page goes.
     m_globals.AutoLoginBusy = false;
+    delete m_login.data();
     // Ctrl+L goes back to the other programs.
     m_globals.ElementHotkey->UnregisterAll();
     // Controls going away must not start a navigation of a page that is gone, nor lay out one.
@@ -334,6 +335,21 @@ void BrowserWindow::Navigate(const QUrl& url)
     // What the status bar said of the last page's login is not true of the next.
     SetStatusPart(0, {});
     网页框->load(url);
+}
+
+void BrowserWindow::StartLogin(OpenedBookmark bookmark)
+{
+    delete m_login.data();
+    auto* session = new LoginSession(*this, m_globals.AutoLoginBusy, std::move(bookmark));
+    m_login = session;
+    connect(session, &LoginSession::ended, this, [this, session](const QString& said) {
+        if (!said.isEmpty())
+            SetStatusPart(0, said);
+        if (m_login == session)
+            m_login.clear();
+        session->deleteLater();
+    });
+    session->Start();
 }
 
 int BrowserWindow::ReadyState() const

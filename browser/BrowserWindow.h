@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "HistoryDialog.h"
+#include "LoginSession.h"
 
 class CodeWindow;
 class ElementToolWindow;
@@ -45,6 +46,9 @@ public:
     void SetStatusPart(int index, const QString& text);
     QString StatusPart(int index) const;
     HistoryDialog* OpenedHistoryDialog() const { return m_historyDialog; }
+    // Logs into the page being opened for `bookmark`; a login still running gives up.
+    void StartLogin(OpenedBookmark bookmark);
+    bool LoginRunning() const { return m_login; }
 
     // The element tools.
     void OpenCodeWindow();
@@ -104,6 +108,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QList<QLabel*> m_statusParts;
     QPointer<HistoryDialog> m_historyDialog;
+    QPointer<LoginSession> m_login;
     QPointer<CodeWindow> m_codeWindow;
     QPointer<ElementToolWindow> m_elementTool;
     bool m_activated = false;

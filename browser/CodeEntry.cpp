@@ -2,7 +2,6 @@
 
 #include "LoginScript.h"
 #include "OneTimeCode.h"
-#include "PumpingWait.h"
 #include "SameSite.h"
 #include "SendingWatch.h"
 
@@ -20,8 +19,10 @@ constexpr int VerdictWaitMs = 3000;
 
 } // namespace
 
-CodeEntry::CodeEntry(QWebEngineView& view, QUrl bookmark, OtpSecret secret, std::function<bool()> goOn)
-    : m_view(&view), m_bookmark(std::move(bookmark)), m_secret(std::move(secret)), m_goOn(std::move(goOn))
+CodeEntry::CodeEntry(QObject* context, QWebEngineView& view, QUrl bookmark, OtpSecret secret,
+                     std::function<bool()> goOn)
+    : m_context(context), m_view(&view), m_bookmark(std::move(bookmark)), m_secret(std::move(secret)),
+      m_goOn(std::move(goOn))
 {
 }
 
@@ -31,80 +32,89 @@ bool CodeEntry::OnSite()
     return IsSameSite(m_bookmark, m_page);
 }
 
-bool CodeEntry::WaitForFreshCode()
+Task<bool> CodeEntry::WaitForFreshCode()
 {
     while (OneTimeCode::SecondsLeft(m_secret, OneTimeCode::Now()) < FreshSeconds) {
         if (!m_goOn() || !m_view)
-            return false;
-        PumpingWait(100);
+            co_return false;
+        co_await Pause(m_context, 100);
     }
-    return m_goOn() && m_view;
+    co_return m_goOn() && m_view;
 }
 
-CodeEntry::Outcome CodeEntry::Run(int waitMs)
+Task<CodeEntry::Outcome> CodeEntry::Run(int waitMs)
 {
     SendingWatch watch(m_view->page());
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (!m_goOn() || !m_view || m_view->url().isEmpty())
-            return Outcome::Cancelled;
+            co_return Outcome::Cancelled;
         if (!OnSite())
-            return Outcome::OtherSite;
-        if (LoginScript::AsksCode(m_view->page(), LoginScript::OriginOf(m_page))) {
-            if (!WaitForFreshCode())
-                return Outcome::Cancelled;
+            co_return Outcome::OtherSite;
+        const bool asks =
+            co_await LoginScript::AsksCode(m_context, m_view->page(), LoginScript::OriginOf(m_page));
+        if (!m_goOn() || !m_view)
+            co_return Outcome::Cancelled;
+        if (asks) {
+            if (!co_await WaitForFreshCode())
+                co_return Outcome::Cancelled;
             if (!OnSite())
-                return Outcome::OtherSite;
+                co_return Outcome::OtherSite;
             const QString code = OneTimeCode::At(m_secret, OneTimeCode::Now());
             // Before the digits go in: a page that sends them itself may start leaving while the
             // fill's answer is still awaited.
             watch.Restart();
-            switch (LoginScript::FillCode(m_view->page(), LoginScript::OriginOf(m_page), code)) {
-            case LoginScript::CodeAnswer::DoesNotFit:
-                return Outcome::DoesNotFit;
-            case LoginScript::CodeAnswer::Filled: {
-                PumpingWait(SubmitPauseMs);
+            const LoginScript::CodeAnswer filled = co_await LoginScript::FillCode(
+                m_context, m_view->page(), LoginScript::OriginOf(m_page), code);
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+            if (filled == LoginScript::CodeAnswer::DoesNotFit)
+                co_return Outcome::DoesNotFit;
+            if (filled == LoginScript::CodeAnswer::Filled) {
+                co_await Pause(m_context, SubmitPauseMs);
                 if (!m_goOn() || !m_view)
-                    return Outcome::Cancelled;
+                    co_return Outcome::Cancelled;
                 // Sent by the page itself as the last digit went in: the document may be gone already.
-                const std::optional<bool> sent = LoginScript::Sent(m_view->page());
+                const std::optional<bool> sent = co_await LoginScript::Sent(m_context, m_view->page());
+                if (!m_goOn() || !m_view)
+                    co_return Outcome::Cancelled;
                 if (watch.Navigated() || !sent || *sent)
-                    return Confirm(watch);
+                    co_return co_await Confirm(watch);
                 if (!OnSite())
-                    return Outcome::OtherSite;
-                switch (LoginScript::SubmitCode(m_view->page(), LoginScript::OriginOf(m_page))) {
+                    co_return Outcome::OtherSite;
+                const LoginScript::SubmitAnswer submitted = co_await LoginScript::SubmitCode(
+                    m_context, m_view->page(), LoginScript::OriginOf(m_page));
+                if (!m_goOn() || !m_view)
+                    co_return Outcome::Cancelled;
+                switch (submitted) {
                 case LoginScript::SubmitAnswer::Submitted:
                 case LoginScript::SubmitAnswer::NoAnswer:
-                    return Confirm(watch);
+                    co_return co_await Confirm(watch);
                 case LoginScript::SubmitAnswer::Refused:
-                    return Outcome::PageRefused;
+                    co_return Outcome::PageRefused;
                 case LoginScript::SubmitAnswer::NoControl:
                 case LoginScript::SubmitAnswer::Disabled:
-                    return Outcome::NoControl;
+                    co_return Outcome::NoControl;
                 case LoginScript::SubmitAnswer::Moved:
                 case LoginScript::SubmitAnswer::Lost:
                     // The page moved or changed the field meanwhile: look again.
                     break;
                 }
-                break;
-            }
-            default:
-                break;
             }
         }
         if (deadline.hasExpired())
-            return Outcome::NotAsked;
-        PumpingWait(PollMs);
+            co_return Outcome::NotAsked;
+        co_await Pause(m_context, PollMs);
     }
 }
 
-CodeEntry::Outcome CodeEntry::Confirm(SendingWatch& watch)
+Task<CodeEntry::Outcome> CodeEntry::Confirm(SendingWatch& watch)
 {
-    switch (watch.WaitForSending(m_view, SendingWatch::SentWaitMs, m_goOn)) {
+    switch (co_await watch.WaitForSending(m_context, m_view, SendingWatch::SentWaitMs, m_goOn)) {
     case SendingWatch::Seen::Cancelled:
-        return Outcome::Cancelled;
+        co_return Outcome::Cancelled;
     case SendingWatch::Seen::NotSent:
-        return Outcome::NotSent;
+        co_return Outcome::NotSent;
     case SendingWatch::Seen::Sent:
         break;
     }
@@ -113,12 +123,20 @@ CodeEntry::Outcome CodeEntry::Confirm(SendingWatch& watch)
     const QDeadlineTimer verdict(VerdictWaitMs);
     for (;;) {
         if (!m_goOn() || !m_view)
-            return Outcome::Cancelled;
+            co_return Outcome::Cancelled;
         const bool settled = !watch.Navigated() || watch.Loaded();
-        if (settled && (!OnSite() || !LoginScript::AsksCode(m_view->page(), LoginScript::OriginOf(m_page))))
-            return Outcome::Accepted;
+        if (settled) {
+            if (!OnSite())
+                co_return Outcome::Accepted;
+            const bool asks =
+                co_await LoginScript::AsksCode(m_context, m_view->page(), LoginScript::OriginOf(m_page));
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+            if (!asks)
+                co_return Outcome::Accepted;
+        }
         if (verdict.hasExpired())
-            return settled ? Outcome::Refused : Outcome::Accepted;
-        PumpingWait(PollMs);
+            co_return settled ? Outcome::Refused : Outcome::Accepted;
+        co_await Pause(m_context, PollMs);
     }
 }

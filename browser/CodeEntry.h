@@ -1,18 +1,21 @@
 #pragma once
 
 #include "OtpSecret.h"
+#include "Task.h"
 
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
 
+class QObject;
 class QWebEngineView;
 class SendingWatch;
 
 // The step after the password: on a page of the bookmark's site that asks for an authenticator's
 // code, the code of this moment is typed (one digit a box where the page has a box per digit) and
-// sent, and the page it led to is watched for the code being asked again.
+// sent, and the page it led to is watched for the code being asked again. It waits beside the event
+// loop, as a coroutine that lives no longer than `context`.
 class CodeEntry {
 public:
     enum class Outcome {
@@ -28,10 +31,11 @@ public:
     };
 
     // `goOn` is asked between steps; when it answers false the entry ends at once.
-    CodeEntry(QWebEngineView& view, QUrl bookmark, OtpSecret secret, std::function<bool()> goOn);
+    CodeEntry(QObject* context, QWebEngineView& view, QUrl bookmark, OtpSecret secret,
+              std::function<bool()> goOn);
 
     // Waits up to `waitMs` for a code field, then enters the code.
-    Outcome Run(int waitMs);
+    Task<Outcome> Run(int waitMs);
     QUrl Page() const { return m_page; }
 
     // A code closer than this to its end waits for the next one: typed and sent, it may be stale
@@ -41,9 +45,10 @@ public:
 private:
     bool OnSite();
     // False when the wait was given up.
-    bool WaitForFreshCode();
-    Outcome Confirm(SendingWatch& watch);
+    Task<bool> WaitForFreshCode();
+    Task<Outcome> Confirm(SendingWatch& watch);
 
+    QObject* m_context;
     QPointer<QWebEngineView> m_view;
     QUrl m_bookmark;
     OtpSecret m_secret;

@@ -1,6 +1,5 @@
 #include "LoginFinder.h"
 
-#include "PumpingWait.h"
 #include "SameSite.h"
 #include "SendingWatch.h"
 
@@ -21,8 +20,10 @@ constexpr int NextPageWaitMs = 3000;
 
 } // namespace
 
-LoginFinder::LoginFinder(QWebEngineView& view, QUrl bookmark, LoginFields login, std::function<bool()> goOn)
-    : m_view(&view), m_bookmark(std::move(bookmark)), m_login(std::move(login)), m_goOn(std::move(goOn))
+LoginFinder::LoginFinder(QObject* context, QWebEngineView& view, QUrl bookmark, LoginFields login,
+                         std::function<bool()> goOn)
+    : m_context(context), m_view(&view), m_bookmark(std::move(bookmark)), m_login(std::move(login)),
+      m_goOn(std::move(goOn))
 {
 }
 
@@ -41,10 +42,10 @@ bool LoginFinder::WantsSubmit() const
     return !m_login.password.isEmpty();
 }
 
-LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
+Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
 {
     if (!m_login.buttonId.isEmpty() && !m_login.buttonKind && WantsSubmit())
-        return Outcome::NoControl;
+        co_return Outcome::NoControl;
     LoginScript::Step step = LoginScript::Step::Any;
     Outcome waitingFor = Outcome::NotFound;
     QElapsedTimer accountOnly;
@@ -54,12 +55,23 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
         // A load the user stopped before anything came leaves no page at all: nothing to log into,
         // and no other site either.
         if (!m_goOn() || !m_view || m_view->url().isEmpty())
-            return Outcome::Cancelled;
+            co_return Outcome::Cancelled;
         if (!OnSite())
-            return Outcome::OtherSite;
+            co_return Outcome::OtherSite;
         const bool accountStepAllowed = accountOnly.isValid() && accountOnly.elapsed() >= AccountStepSettleMs;
-        const LoginScript::FillAnswer filled = LoginScript::Fill(
-            m_view->page(), LoginScript::OriginOf(m_page), m_login, step, accountStepAllowed);
+        // The account and password go to the page only once it has the form to type them into.
+        LoginScript::FillAnswer filled = co_await LoginScript::Probe(
+            m_context, m_view->page(), LoginScript::OriginOf(m_page), m_login, step, accountStepAllowed);
+        if (!m_goOn() || !m_view)
+            co_return Outcome::Cancelled;
+        if (filled == LoginScript::FillAnswer::Ready) {
+            if (!OnSite())
+                co_return Outcome::OtherSite;
+            filled = co_await LoginScript::Fill(m_context, m_view->page(), LoginScript::OriginOf(m_page),
+                                                m_login, step, accountStepAllowed);
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+        }
         if (filled != LoginScript::FillAnswer::AccountStepAhead)
             accountOnly.invalidate();
         const bool others = filled == LoginScript::FillAnswer::SignUpOnly ||
@@ -74,18 +86,22 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
         case LoginScript::FillAnswer::Filled:
         case LoginScript::FillAnswer::AccountOnly: {
             if (filled == LoginScript::FillAnswer::Filled && !WantsSubmit())
-                return Outcome::Filled;
-            PumpingWait(SubmitPauseMs);
+                co_return Outcome::Filled;
+            co_await Pause(m_context, SubmitPauseMs);
             if (!m_goOn() || !m_view)
-                return Outcome::Cancelled;
+                co_return Outcome::Cancelled;
             if (!OnSite())
-                return Outcome::OtherSite;
+                co_return Outcome::OtherSite;
             watch.Restart();
-            switch (LoginScript::Submit(m_view->page(), LoginScript::OriginOf(m_page), m_login)) {
+            const LoginScript::SubmitAnswer submitted = co_await LoginScript::Submit(
+                m_context, m_view->page(), LoginScript::OriginOf(m_page), m_login);
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+            switch (submitted) {
             case LoginScript::SubmitAnswer::Submitted:
                 if (filled == LoginScript::FillAnswer::Filled) {
                     m_sent = true;
-                    return Confirm(watch);
+                    co_return co_await Confirm(watch);
                 }
                 // The password comes on the next page, which gets a wait of its own.
                 step = LoginScript::Step::Password;
@@ -93,7 +109,7 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
                 waitingFor = Outcome::NotFound;
                 continue;
             case LoginScript::SubmitAnswer::Refused:
-                return Outcome::Refused;
+                co_return Outcome::Refused;
             case LoginScript::SubmitAnswer::NoControl:
             case LoginScript::SubmitAnswer::Disabled:
                 waitingFor = Outcome::NoControl;
@@ -117,7 +133,7 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
             waitingFor = m_login.IsIdentified() ? Outcome::Hidden : Outcome::NotFound;
             break;
         case LoginScript::FillAnswer::TooLong:
-            return Outcome::TooLong;
+            co_return Outcome::TooLong;
         case LoginScript::FillAnswer::SignUpOnly:
         case LoginScript::FillAnswer::ChangeOnly:
         case LoginScript::FillAnswer::CodeAsked:
@@ -127,38 +143,42 @@ LoginFinder::Outcome LoginFinder::Run(QDeadlineTimer deadline)
             // A login form may still be shown (a tab, a script): the other forms are the answer
             // once they have stood alone a while.
             if (otherForms.elapsed() >= OtherFormsSettleMs)
-                return waitingFor;
+                co_return waitingFor;
             break;
         case LoginScript::FillAnswer::Unusable:
             waitingFor = Outcome::Unusable;
             break;
         case LoginScript::FillAnswer::Moved:
         case LoginScript::FillAnswer::NoAnswer:
+        case LoginScript::FillAnswer::Ready:
             break;
         }
         if (deadline.hasExpired())
-            return waitingFor;
-        PumpingWait(PollMs);
+            co_return waitingFor;
+        co_await Pause(m_context, PollMs);
     }
 }
 
-LoginFinder::Outcome LoginFinder::Confirm(SendingWatch& watch)
+Task<LoginFinder::Outcome> LoginFinder::Confirm(SendingWatch& watch)
 {
-    switch (watch.WaitForSending(m_view, SendingWatch::SentWaitMs, m_goOn)) {
+    switch (co_await watch.WaitForSending(m_context, m_view, SendingWatch::SentWaitMs, m_goOn)) {
     case SendingWatch::Seen::Cancelled:
-        return Outcome::Cancelled;
+        co_return Outcome::Cancelled;
     case SendingWatch::Seen::NotSent:
-        return Outcome::NotSent;
+        co_return Outcome::NotSent;
     case SendingWatch::Seen::Sent:
         break;
     }
     if (!watch.Navigated())
-        return Outcome::Submitted;
+        co_return Outcome::Submitted;
     // The page the login led to may ask for a one-time code next.
-    if (!watch.WaitForLoad(m_view, NextPageWaitMs, m_goOn))
-        return Outcome::Cancelled;
+    if (!co_await watch.WaitForLoad(m_context, m_view, NextPageWaitMs, m_goOn))
+        co_return Outcome::Cancelled;
     if (!OnSite())
-        return Outcome::Submitted;
-    return LoginScript::AsksCode(m_view->page(), LoginScript::OriginOf(m_page)) ? Outcome::CodeAsked
-                                                                                : Outcome::Submitted;
+        co_return Outcome::Submitted;
+    const bool asksCode =
+        co_await LoginScript::AsksCode(m_context, m_view->page(), LoginScript::OriginOf(m_page));
+    if (!m_goOn() || !m_view)
+        co_return Outcome::Cancelled;
+    co_return asksCode ? Outcome::CodeAsked : Outcome::Submitted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoginScript.h"
+#include "Task.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -8,13 +9,15 @@
 
 #include <functional>
 
+class QObject;
 class QWebEngineView;
 class SendingWatch;
 
 // One automatic login on a page that has loaded: waits for the login form (it may be built late
 // by the page's scripts), fills it, and submits it only while every field still holds what was
 // typed; over two pages when the site asks for the account first. Before every fill and every
-// click the page must still be of the bookmark's site.
+// click the page must still be of the bookmark's site. It waits beside the event loop, as a
+// coroutine that lives no longer than `context`.
 class LoginFinder {
 public:
     enum class Outcome {
@@ -35,10 +38,11 @@ public:
     };
 
     // `goOn` is asked between steps; when it answers false the login ends at once.
-    LoginFinder(QWebEngineView& view, QUrl bookmark, LoginFields login, std::function<bool()> goOn);
+    LoginFinder(QObject* context, QWebEngineView& view, QUrl bookmark, LoginFields login,
+                std::function<bool()> goOn);
 
     // Waits for the form until `deadline`; a second step gets a time of its own.
-    Outcome Run(QDeadlineTimer deadline);
+    Task<Outcome> Run(QDeadlineTimer deadline);
     // The page's address when the login ended.
     QUrl Page() const { return m_page; }
     // Whether the login was sent (the password step done): only then may a code page that follows
@@ -54,8 +58,9 @@ private:
     bool WantsSubmit() const;
     // After the press: Submitted when a submission was seen, CodeAsked when the page it led to
     // asks for a one-time code, NotSent otherwise.
-    Outcome Confirm(SendingWatch& watch);
+    Task<Outcome> Confirm(SendingWatch& watch);
 
+    QObject* m_context;
     QPointer<QWebEngineView> m_view;
     QUrl m_bookmark;
     LoginFields m_login;

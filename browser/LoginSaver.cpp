@@ -45,17 +45,16 @@ std::optional<LoginSaver::Stored> LoginSaver::BookmarkOfSite(const CapturedLogin
         const QUrl bookmark = QUrl::fromUserInput(address);
         if (!IsSameSite(bookmark, login.page))
             continue;
-        if (database.Query(Tables::Bookmarks, QStringLiteral("*"), QStringLiteral("地址=?"), {address}) ==
-            0) {
-            database.CloseRecordSet();
+        const QList<QStringList> rows = database.ReadRows(
+            Tables::Bookmarks, {Columns::Id, Columns::Name, Columns::Account, Columns::Password},
+            QStringLiteral("地址=?"), {address});
+        if (rows.isEmpty())
             continue;
-        }
-        Stored stored{address, database.ReadText(Columns::Name), database.ReadText(Columns::Account),
-                      database.ReadText(Columns::Password)};
-        database.CloseRecordSet();
+        Stored stored{rows[0][0].toLongLong(), address, rows[0][1], rows[0][2], rows[0][3]};
         // Only compared: a locked vault is not opened for it, the user is asked to save instead.
         stored.password = PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
-                              .Reveal(stored.password, PasswordAccess::Asking::Quiet)
+                              .Reveal(stored.password, {Columns::Password, stored.id, address},
+                                      PasswordAccess::Asking::Quiet)
                               .value_or(QString());
         const bool sameHost = bookmark.host().compare(login.page.host(), Qt::CaseInsensitive) == 0;
         const bool samePage =
@@ -79,7 +78,7 @@ void LoginSaver::Offer(const CapturedLogin& login)
         (login.account.isEmpty() || bookmark->account == login.account))
         return;
     m_pending = login;
-    m_target = bookmark ? bookmark->address : QString();
+    m_target = bookmark ? bookmark->id : 0;
     const QString detail =
         (login.account.isEmpty() ? login.page.host()
                                  : QStringLiteral("%1（%2）").arg(login.page.host(), login.account)) +
@@ -98,20 +97,22 @@ void LoginSaver::Answer(bool yes)
         m_declined.insert(DeclineKey(m_pending));
         return;
     }
-    QString address = m_target;
-    if (address.isEmpty()) {
+    qint64 target = m_target;
+    if (target == 0) {
         // A new bookmark for the login page, under the category the user chooses.
-        address = m_pending.page.toString();
+        const QString address = m_pending.page.toString();
         m_globals.BookmarkFromBrowser = true;
         const QString title = m_pending.title.isEmpty() ? address : m_pending.title;
         ChangeCategoryDialog dialog(m_mainWindow, {[address] { return address; }, [title] { return title; }},
                                     &m_browser);
         dialog.exec();
-        if (!m_globals.Database->Exists(Tables::Bookmarks, Columns::Address, QStringLiteral("地址=?"),
-                                        {address}))
+        const QList<QStringList> added = m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::Id},
+                                                                      QStringLiteral("地址=?"), {address});
+        if (added.isEmpty())
             return;
+        target = added[0][0].toLongLong();
     }
-    if (StoreInto(address)) {
+    if (StoreInto(target)) {
         MarkLoginInList();
         m_browser.SetStatusPart(0, BrowserTexts::LoginSaved);
     } else {
@@ -119,33 +120,36 @@ void LoginSaver::Answer(bool yes)
     }
 }
 
-bool LoginSaver::StoreInto(const QString& address)
+bool LoginSaver::StoreInto(qint64 id)
 {
     RecordTable& database = *m_globals.Database;
+    const QList<QStringList> rows = database.ReadRows(Tables::Bookmarks, {Columns::Address, Columns::Account},
+                                                      QStringLiteral("ID=?"), {id});
+    if (rows.isEmpty())
+        return false;
+    const QString& address = rows[0][0];
     CapturedLogin login = m_pending;
     if (login.account.isEmpty()) {
         // The password page of a two-step login: the account stays the bookmark's, and the next
         // login finds both pages' fields by itself.
-        if (database.Query(Tables::Bookmarks, Columns::Account, QStringLiteral("地址=?"), {address}) != 0)
-            login.account = database.ReadText(Columns::Account);
-        database.CloseRecordSet();
+        login.account = rows[0][1];
         login.accountId.clear();
         login.passwordId.clear();
         login.idType.clear();
     }
     const std::optional<QString> password =
-        PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser).Seal(login.password);
+        PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
+            .Seal(login.password, {Columns::Password, id, address});
     if (!password)
         return false;
     const bool hasButton = !login.buttonId.isEmpty();
     return database.Update(Tables::Bookmarks,
                            QStringLiteral("账号=?,密码=?,账号标识=?,密码标识=?,标识类型=?,按钮标识=?,"
                                           "按钮标识类型=?,控件类型=?"),
-                           QStringLiteral("地址=?"),
+                           QStringLiteral("ID=?"),
                            {login.account, *password, login.accountId, login.passwordId, login.idType,
                             login.buttonId, login.buttonIdType,
-                            hasButton ? (login.buttonIsLink ? LinkControl : ButtonControl) : QString(),
-                            address});
+                            hasButton ? (login.buttonIsLink ? LinkControl : ButtonControl) : QString(), id});
 }
 
 void LoginSaver::MarkLoginInList()

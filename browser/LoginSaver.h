@@ -24,6 +24,7 @@ public:
 
 private:
     struct Stored {
+        qint64 id = 0;
         QString address;
         QString name;
         QString account;
@@ -33,7 +34,7 @@ private:
     // same host, then one with the same account.
     std::optional<Stored> BookmarkOfSite(const CapturedLogin& login) const;
     void Answer(bool yes);
-    bool StoreInto(const QString& address);
+    bool StoreInto(qint64 id);
     void MarkLoginInList();
 
     BrowserWindow& m_browser;
@@ -41,8 +42,8 @@ private:
     MainWindow& m_mainWindow;
     ProgramGlobals& m_globals;
     CapturedLogin m_pending;
-    // The bookmark to store into; empty when a new one is to be added.
-    QString m_target;
+    // The bookmark to store into; 0 when a new one is to be added.
+    qint64 m_target = 0;
     // Declined this run, by site and account: not asked again.
     QSet<QString> m_declined;
 };

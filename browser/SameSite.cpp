@@ -1,20 +1,8 @@
 #include "SameSite.h"
 
-#include <QHostAddress>
-
-#include <libpsl.h>
+#include "RegistrableDomain.h"
 
 namespace {
-
-// The newer of the list built into libpsl and the one the system keeps up to date.
-const psl_ctx_t* SuffixList()
-{
-    static const psl_ctx_t* list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest ? latest : psl_builtin();
-    }();
-    return list;
-}
 
 int EffectivePort(const QUrl& url)
 {
@@ -35,20 +23,6 @@ QString AsciiHost(const QUrl& url)
 }
 
 } // namespace
-
-QString RegistrableDomain(const QString& host)
-{
-    QString name = host.toLower();
-    if (name.endsWith(u'.'))
-        name.chop(1);
-    if (name.isEmpty() || !QHostAddress(name).isNull() || name.startsWith(u'['))
-        return name;
-    const QByteArray ascii = QUrl::toAce(name);
-    if (ascii.isEmpty() || !SuffixList())
-        return name;
-    const char* domain = psl_registrable_domain(SuffixList(), ascii.constData());
-    return domain ? QUrl::fromAce(QByteArray(domain)) : name;
-}
 
 bool IsSameSite(const QUrl& bookmark, const QUrl& page)
 {

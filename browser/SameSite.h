@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegistrableDomain.h"
+
 #include <QUrl>
 
 // Whether a page belongs to the site a bookmark was made for: the same host, or a host of the same
@@ -7,7 +9,3 @@
 // other.github.io for mine.github.io), on the same port; http may become https, never the reverse.
 // The automatic login types passwords only into such pages.
 bool IsSameSite(const QUrl& bookmark, const QUrl& page);
-
-// example.com for login.example.com; sina.com.cn for mail.sina.com.cn; mine.github.io for
-// a.mine.github.io. A host that is itself a public suffix, or an address, stands for itself.
-QString RegistrableDomain(const QString& host);

@@ -1,7 +1,6 @@
 #include "SendingWatch.h"
 
 #include "LoginScript.h"
-#include "PumpingWait.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -20,32 +19,35 @@ SendingWatch::~SendingWatch()
     QObject::disconnect(m_finished);
 }
 
-SendingWatch::Seen SendingWatch::WaitForSending(QWebEngineView* view, int ms,
-                                                const std::function<bool()>& goOn)
+Task<SendingWatch::Seen> SendingWatch::WaitForSending(QObject* context, QWebEngineView* view, int ms,
+                                                      std::function<bool()> goOn)
 {
     const QPointer<QWebEngineView> alive(view);
     const QDeadlineTimer deadline(ms);
     for (;;) {
         if (!goOn() || !alive)
-            return Seen::Cancelled;
+            co_return Seen::Cancelled;
         // A document that no longer answers is being left: the press started that.
-        const std::optional<bool> sent = LoginScript::Sent(alive->page());
+        const std::optional<bool> sent = co_await LoginScript::Sent(context, alive->page());
+        if (!goOn() || !alive)
+            co_return Seen::Cancelled;
         if (m_navigated || !sent || *sent)
-            return Seen::Sent;
+            co_return Seen::Sent;
         if (deadline.hasExpired())
-            return Seen::NotSent;
-        PumpingWait(PollMs);
+            co_return Seen::NotSent;
+        co_await Pause(context, PollMs);
     }
 }
 
-bool SendingWatch::WaitForLoad(QWebEngineView* view, int ms, const std::function<bool()>& goOn)
+Task<bool> SendingWatch::WaitForLoad(QObject* context, QWebEngineView* view, int ms,
+                                     std::function<bool()> goOn)
 {
     const QPointer<QWebEngineView> alive(view);
     const QDeadlineTimer deadline(ms);
     while (m_navigated && !m_loaded && !deadline.hasExpired()) {
         if (!goOn() || !alive)
-            return false;
-        PumpingWait(PollMs);
+            co_return false;
+        co_await Pause(context, PollMs);
     }
-    return goOn() && alive;
+    co_return goOn() && alive;
 }

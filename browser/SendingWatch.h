@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Task.h"
+
 #include <QMetaObject>
 
 #include <functional>
 
+class QObject;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -23,10 +26,10 @@ public:
 
     enum class Seen { Sent, NotSent, Cancelled };
     // Waits up to `ms` for the last press to show that it sent something; Cancelled when `goOn`
-    // answers false or the view goes.
-    Seen WaitForSending(QWebEngineView* view, int ms, const std::function<bool()>& goOn);
+    // answers false or the view goes. Awaited by a coroutine that lives as long as `context`.
+    Task<Seen> WaitForSending(QObject* context, QWebEngineView* view, int ms, std::function<bool()> goOn);
     // Waits up to `ms` for the page the press led to, when it led to one; false when cancelled.
-    bool WaitForLoad(QWebEngineView* view, int ms, const std::function<bool()>& goOn);
+    Task<bool> WaitForLoad(QObject* context, QWebEngineView* view, int ms, std::function<bool()> goOn);
 
     static constexpr int PollMs = 25;
     // How long a press has to show that it sent something.

@@ -6,30 +6,55 @@
 #include <liboath/oath.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// Zeroes a buffer of ours that held key material; a buffer shared with another copy is that
+// copy's to zero.
+void Zero(QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && bytes.isDetached())
+        explicit_bzero(bytes.data(), std::size_t(bytes.size()));
+    bytes.clear();
+}
 
 // Authenticator apps show the key in groups, in either case; liboath takes capitals only.
 std::optional<QByteArray> DecodeBase32(QString text)
 {
     text.remove(u' ');
     text.remove(u'-');
-    const QByteArray upper = text.toUpper().toLatin1();
-    if (upper.isEmpty() || upper.size() != text.size())
+    QByteArray upper = text.toUpper().toLatin1();
+    if (upper.isEmpty() || upper.size() != text.size()) {
+        Zero(upper);
         return std::nullopt;
+    }
     static const bool ready = oath_init() == OATH_OK;
     if (!ready)
         return std::nullopt;
     char* decoded = nullptr;
     size_t size = 0;
-    if (oath_base32_decode(upper.constData(), size_t(upper.size()), &decoded, &size) != OATH_OK)
+    const bool read = oath_base32_decode(upper.constData(), size_t(upper.size()), &decoded, &size) == OATH_OK;
+    Zero(upper);
+    if (!read)
         return std::nullopt;
     QByteArray key(decoded, qsizetype(size));
+    // liboath's buffer is freed as it is: the key is zeroed in it first.
+    explicit_bzero(decoded, size);
     std::free(decoded);
     if (key.isEmpty())
         return std::nullopt;
     return key;
 }
+
+} // namespace
+
+OtpSecret::~OtpSecret()
+{
+    Zero(key);
+}
+
+namespace {
 
 std::optional<OtpSecret> Fail(OtpSecret::Problem why, OtpSecret::Problem* problem)
 {

@@ -18,6 +18,14 @@ struct OtpSecret {
         BadPeriod,    // not a whole number of seconds from 1 to an hour
     };
 
+    OtpSecret() = default;
+    // The key is zeroed by the last copy to go.
+    ~OtpSecret();
+    OtpSecret(const OtpSecret&) = default;
+    OtpSecret(OtpSecret&&) = default;
+    OtpSecret& operator=(const OtpSecret&) = default;
+    OtpSecret& operator=(OtpSecret&&) = default;
+
     QByteArray key;
     Algorithm algorithm = Algorithm::Sha1;
     int digits = 6;

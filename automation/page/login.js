@@ -139,18 +139,25 @@
                (element.value === value || squeeze(element.value) === squeeze(value));
     }
 
-    // One look at the page: fill the form when it is all there. Answers
+    // One look at the page: fill the form when it is all there. Only a call that types carries the
+    // account and password (`typing`); a look without them answers 'ready' where it would type.
+    // Answers
     //   {r: 'moved'}                the top document is not of the origin checked
+    //   {r: 'ready'}                (a look) the form is there to be filled
     //   {r: 'filled'}               every field with an identifier (or the detected form) filled
     //   {r: 'account'}              only the account field, filled: the first of two steps
     //   {r: 'waiting', why}         not yet: 'missing', 'hidden', 'unusable' or 'account-only'
-    function fill(origin, login, step, accountStepAllowed) {
+    function fill(origin, login, step, accountStepAllowed, typing) {
         pending = null;
         const docs = documents(origin);
         if (!docs.length)
             return { r: 'moved' };
+        const hasAccount = !!login.hasAccount;
+        const hasPassword = !!login.hasPassword;
         const identified = login.accountId !== '' || login.passwordId !== '';
-        if (!identified && login.account === '' && login.password === '') {
+        if (!identified && !hasAccount && !hasPassword) {
+            if (!typing)
+                return { r: 'ready' };
             // Nothing to type: only the stored control is pressed.
             pending = { doc: document, fields: [], step: 'login' };
             return { r: 'filled' };
@@ -166,7 +173,7 @@
         const accountUnasked = identified ? !login.accountId : form.password && !form.account;
         const accountState = accountUnasked ? 'none' : fieldState(form.account, false);
         const passwordState = identified && !login.passwordId ? 'none' : fieldState(form.password, true);
-        const wantsPassword = !identified ? login.password !== '' : passwordState !== 'none';
+        const wantsPassword = !identified ? hasPassword : passwordState !== 'none';
 
         const fields = [];
         if (step === 'password' || !wantsPassword) {
@@ -175,7 +182,7 @@
                 return { r: 'waiting', why: passwordState };
             if (!wantsPassword && accountState !== 'ok')
                 return { r: 'waiting', why: accountState };
-            if (accountState === 'ok' && (step !== 'password' || login.account !== ''))
+            if (accountState === 'ok' && (step !== 'password' || hasAccount))
                 fields.push({ element: form.account, value: login.account });
             if (wantsPassword)
                 fields.push({ element: form.password, value: login.password });
@@ -183,12 +190,14 @@
             if (accountState === 'ok')
                 fields.push({ element: form.account, value: login.account });
             fields.push({ element: form.password, value: login.password });
-        } else if (accountState === 'ok' && ['missing', 'hidden'].includes(passwordState) && login.password !== '' &&
+        } else if (accountState === 'ok' && ['missing', 'hidden'].includes(passwordState) && hasPassword &&
                    !docs.some(hasPasswordField)) {
             // A page with some other password field is a one-page form whose password identifier
             // is out of date: sending it now would send it without the password.
             if (!accountStepAllowed)
                 return { r: 'waiting', why: 'account-only' };
+            if (!typing)
+                return { r: 'ready' };
             if (tooLong({ element: form.account, value: login.account }))
                 return { r: 'refused', why: 'too-long' };
             setValue(form.account, login.account);
@@ -197,6 +206,8 @@
         } else {
             return { r: 'waiting', why: accountState === 'ok' || accountState === 'none' ? passwordState : accountState };
         }
+        if (!typing)
+            return { r: 'ready' };
         // A value the field cannot hold whole would be cut and sent wrong: the form is left alone.
         if (fields.some(field => tooLong(field)))
             return { r: 'refused', why: 'too-long' };

@@ -7,11 +7,11 @@
 
 namespace {
 
+// The rows keep their IDs: a sealed password is bound to its row, and a copy is the same collection.
 const QStringList BookmarkColumns = {
-    Columns::Name,    Columns::Address,  Columns::Category,     Columns::Remark,
-    Columns::Account, Columns::Password, Columns::AccountId,    Columns::PasswordId,
-    Columns::IdType,  Columns::ButtonId, Columns::ButtonIdType, Columns::ControlType,
-    Columns::OtpSecret,
+    Columns::Id,       Columns::Name,         Columns::Address,     Columns::Category,   Columns::Remark,
+    Columns::Account,  Columns::Password,     Columns::AccountId,   Columns::PasswordId, Columns::IdType,
+    Columns::ButtonId, Columns::ButtonIdType, Columns::ControlType, Columns::OtpSecret,
 };
 const QStringList ProtectionColumns = {
     Protection::Mode,       Protection::Salt,     Protection::Operations,  Protection::Memory,
@@ -66,16 +66,16 @@ CopiedCollection CopyCollection(RecordTable& from, RecordTable& to,
     bool ok = (!makeTables || makeTables(to)) && CopyProtection(from, to);
     const qsizetype total = bookmarks.size();
     // The tables were just made or emptied: an address not met before in the copy is new there.
-    const std::unique_ptr<RowWriter> writer = ok ? to.Writer(Tables::Bookmarks, BookmarkColumns, 1) : nullptr;
+    const std::unique_ptr<RowWriter> writer = ok ? to.Writer(Tables::Bookmarks, BookmarkColumns, 2) : nullptr;
     ok = ok && writer;
     QSet<QString> addresses;
     for (qsizetype i = 0; ok && i < total; ++i) {
         if (progress && !progress(i, total))
             ok = false;
-        else if (addresses.contains(bookmarks[i][1]))
+        else if (addresses.contains(bookmarks[i][2]))
             ++copied.repeated;
         else if ((ok = writer->Add(bookmarks[i].constData(), true) == RowWriter::Added))
-            addresses.insert(bookmarks[i][1]), ++copied.bookmarks;
+            addresses.insert(bookmarks[i][2]), ++copied.bookmarks;
     }
     ok = ok && writer->Finish();
     QSet<QString> names;

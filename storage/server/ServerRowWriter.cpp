@@ -1,6 +1,7 @@
 #include "ServerRowWriter.h"
 
 #include "ServerStore.h"
+#include "StorageNames.h"
 
 #include <libpq-fe.h>
 
@@ -38,13 +39,18 @@ void AppendField(QByteArray& batch, const QString& value)
 ServerRowWriter::ServerRowWriter(ServerStore& store, const QString& table, const QStringList& columns,
                                  int unique)
     : m_store(store), m_oneByOne(store.RecordStore::Writer(table, columns, unique)),
-      m_copy((QStringLiteral("copy ") + table + QStringLiteral("(ID,") + columns.join(u',') +
-              QStringLiteral(") from stdin"))
+      m_copy((QStringLiteral("copy ") + table + u'(' +
+              (!columns.isEmpty() && columns[0] == Columns::Id ? QString() : QStringLiteral("ID,")) +
+              columns.join(u',') + QStringLiteral(") from stdin"))
                  .toUtf8()),
       m_takeIds((QStringLiteral("select nextval(pg_get_serial_sequence('") + table +
                  QStringLiteral("', 'id')) from generate_series(1, %1)").arg(IdsTaken))
                     .toUtf8()),
-      m_columns(int(columns.size()))
+      m_columns(int(columns.size())), m_idsGiven(!columns.isEmpty() && columns[0] == Columns::Id),
+      m_sequencePast((QStringLiteral("select setval(pg_get_serial_sequence('") + table +
+                      QStringLiteral("', 'id'), (select coalesce(max(ID), 0) + 1 from ") + table +
+                      QStringLiteral("), false)"))
+                         .toUtf8())
 {
 }
 
@@ -65,13 +71,18 @@ RowWriter::Outcome ServerRowWriter::Add(const QString* values, bool surelyNew)
             m_lastId = m_oneByOne->LastId();
         return outcome;
     }
-    if (m_ids.empty() && !TakeIds())
-        return Refused;
-    m_lastId = m_ids.front();
-    m_ids.pop_front();
-    m_batch += QByteArray::number(m_lastId);
+    if (m_idsGiven) {
+        m_lastId = values[0].toLongLong();
+    } else {
+        if (m_ids.empty() && !TakeIds())
+            return Refused;
+        m_lastId = m_ids.front();
+        m_ids.pop_front();
+        m_batch += QByteArray::number(m_lastId);
+    }
     for (int i = 0; i < m_columns; ++i) {
-        m_batch += '\t';
+        if (i > 0 || !m_idsGiven)
+            m_batch += '\t';
         AppendField(m_batch, values[i]);
     }
     m_batch += '\n';
@@ -82,7 +93,12 @@ RowWriter::Outcome ServerRowWriter::Add(const QString* values, bool surelyNew)
 
 bool ServerRowWriter::Finish()
 {
-    return Send() && !m_failed;
+    if (!Send() || m_failed)
+        return false;
+    // Rows added later take IDs after the ones given.
+    if (m_idsGiven && !m_store.RunPlain(m_sequencePast))
+        return m_failed = true, false;
+    return true;
 }
 
 bool ServerRowWriter::TakeIds()

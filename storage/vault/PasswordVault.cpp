@@ -1,39 +1,67 @@
 #include "PasswordVault.h"
 
 #include "RecordTable.h"
+#include "RegistrableDomain.h"
 #include "SealedText.h"
 #include "StorageNames.h"
 
 #include <sodium.h>
 
+#include <QCoreApplication>
 #include <QList>
+#include <QThread>
+
+#include <mutex>
 
 namespace {
 
 // Sealed under the key when it is chosen: a key from the keyring that opens it is this collection's.
+// Sealed bound, it also says that every value of the collection is bound to its place.
 const QString KeyCheckText = QStringLiteral("qavex");
+const QByteArray KeyCheckPlace = QByteArrayLiteral("qavex\x1f密钥校验");
+
+QString SealKeyCheck(const SecretBytes& key)
+{
+    return SealBoundText(KeyCheckText, key, KeyCheckPlace);
+}
+
+bool KeyChecks(const QString& keyCheck, const SecretBytes& key)
+{
+    return IsBoundText(keyCheck) ? OpenBoundText(keyCheck, key, KeyCheckPlace) == KeyCheckText
+                                 : OpenSealedText(keyCheck, key).has_value();
+}
 
 QString ModeName(PasswordProtection mode)
 {
     return mode == PasswordProtection::Keyring ? Protection::KeyringMode : Protection::PrimaryPasswordMode;
 }
 
-std::optional<SecretBytes> Derive(const QString& password, const QByteArray& salt, quint64 operations,
+std::optional<SecretBytes> Derive(const SecretBytes& password, const QByteArray& salt, quint64 operations,
                                   quint64 memory)
 {
     if (salt.size() != crypto_pwhash_SALTBYTES || !CryptoReady())
         return std::nullopt;
     SecretBytes key(SealKeySize);
-    QByteArray text = password.toUtf8();
+    // An empty password still needs somewhere to point.
+    static const char none = 0;
+    const char* text = password.IsEmpty() ? &none : reinterpret_cast<const char*>(password.Data());
     const int failed = key.IsEmpty()
                            ? -1
-                           : crypto_pwhash(key.Data(), key.Size(), text.constData(), quint64(text.size()),
+                           : crypto_pwhash(key.Data(), key.Size(), text, quint64(password.Size()),
                                            reinterpret_cast<const unsigned char*>(salt.constData()),
                                            operations, std::size_t(memory), crypto_pwhash_ALG_ARGON2ID13);
-    Wipe(text);
     if (failed != 0)
         return std::nullopt;
     return key;
+}
+
+SecretBytes Utf8Secret(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    SecretBytes bytes = SecretBytes::CopyOf(reinterpret_cast<const unsigned char*>(utf8.constData()),
+                                            std::size_t(utf8.size()));
+    Wipe(utf8);
+    return bytes;
 }
 
 } // namespace
@@ -52,6 +80,54 @@ bool PrimaryPasswordCost::IsSane() const
 PasswordVault::PasswordVault(RecordTable& records, SystemKeyring keyring)
     : m_records(records), m_keyring(std::move(keyring)), m_cost(PrimaryPasswordCost::Moderate())
 {
+}
+
+PasswordVault::~PasswordVault()
+{
+    // A derivation given up still runs to its end: it is waited for, not cut off.
+    for (std::thread& thread : m_derivations)
+        thread.join();
+}
+
+std::optional<SecretBytes> PasswordVault::DeriveKey(const QString& password, const QByteArray& salt,
+                                                    quint64 operations, quint64 memory, VaultError& error)
+{
+    SecretBytes text = Utf8Secret(password);
+    if (!m_waiter || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
+        if (!key)
+            error = VaultError::CryptoFailed;
+        return key;
+    }
+    // Argon2 takes most of a second and a quarter of a gigabyte by design: beside the window, which
+    // stays live and shows progress, and 取消 gives it up.
+    struct Shared {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<SecretBytes> key;
+    };
+    auto shared = std::make_shared<Shared>();
+    m_derivations.emplace_back([shared, text = std::move(text), salt, operations, memory]() mutable {
+        std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
+        text = SecretBytes();
+        const std::lock_guard lock(shared->mutex);
+        shared->key = std::move(key);
+        shared->done = true;
+    });
+    const bool finished = m_waiter([shared] {
+        const std::lock_guard lock(shared->mutex);
+        return shared->done;
+    });
+    if (!finished) {
+        error = VaultError::Cancelled;
+        return std::nullopt;
+    }
+    const std::lock_guard lock(shared->mutex);
+    std::optional<SecretBytes> key = std::move(shared->key);
+    shared->key.reset();
+    if (!key)
+        error = VaultError::CryptoFailed;
+    return key;
 }
 
 std::optional<PasswordVault::Setting> PasswordVault::ReadSetting()
@@ -126,11 +202,68 @@ void PasswordVault::Lock()
 
 VaultError PasswordVault::Accept(SecretBytes key, const Setting& setting)
 {
-    if (!OpenSealedText(setting.keyCheck, key))
+    if (!KeyChecks(setting.keyCheck, key))
         return setting.mode == PasswordProtection::Keyring ? VaultError::KeyMismatch : VaultError::Tampered;
     m_key = std::move(key);
     m_keyFor = setting.keyCheck;
+    m_unboundOpen = !IsBoundText(setting.keyCheck);
+    if (m_unboundOpen)
+        BindOlderValues(setting);
     return VaultError::None;
+}
+
+void PasswordVault::BindOlderValues(const Setting& setting)
+{
+    // Inside somebody else's transaction a failure would undo their work too: the next unlock binds.
+    if (m_records.InTransaction())
+        return;
+    Setting bound = setting;
+    bound.keyCheck = SealKeyCheck(m_key);
+    VaultError error = VaultError::None;
+    if (bound.keyCheck.isEmpty() || !m_records.BeginTransaction())
+        return;
+    if (Reseal(true, m_key, &m_key, error) && WriteSetting(bound) && m_records.Commit()) {
+        m_keyFor = bound.keyCheck;
+        m_unboundOpen = false;
+        return;
+    }
+    m_records.Rollback();
+}
+
+QByteArray PasswordVault::PlaceData(const SealPlace& place, const SecretBytes& key)
+{
+    // The collection is named by its key: one made for it when protection was first chosen, kept
+    // through every switch and carried by its copies (a server it moved to, a backup).
+    unsigned char collection[16];
+    static const QByteArray label = QByteArrayLiteral("qavex collection");
+    crypto_generichash(collection, sizeof collection,
+                       reinterpret_cast<const unsigned char*>(label.constData()), std::size_t(label.size()),
+                       key.Data(), key.Size());
+    QByteArray data = QByteArrayLiteral("qavex\x1f");
+    data += QByteArray(reinterpret_cast<const char*>(collection), sizeof collection).toHex();
+    data += '\x1f' + place.column.toUtf8() + '\x1f' + QByteArray::number(place.row) + '\x1f' +
+            SiteOfAddress(place.address).toUtf8();
+    sodium_memzero(collection, sizeof collection);
+    return data;
+}
+
+std::optional<QString> PasswordVault::OpenWith(const QString& stored, const SealPlace& place,
+                                               const SecretBytes& key, VaultError& error) const
+{
+    std::optional<QString> plain;
+    if (IsBoundText(stored)) {
+        plain = OpenBoundText(stored, key, PlaceData(place, key));
+        if (!plain)
+            error = VaultError::Misplaced;
+    } else if (m_unboundOpen) {
+        plain = OpenSealedText(stored, key);
+        if (!plain)
+            error = VaultError::Tampered;
+    } else {
+        // A bound collection has no unbound values: one found is planted (an older copy's, say).
+        error = VaultError::Misplaced;
+    }
+    return plain;
 }
 
 VaultError PasswordVault::Unlock(const QString& primaryPassword)
@@ -160,17 +293,18 @@ VaultError PasswordVault::Unlock(const QString& primaryPassword)
     if (!PrimaryPasswordCost{setting->operations, setting->memory}.IsSane() ||
         setting->salt.size() != crypto_pwhash_SALTBYTES)
         return VaultError::Damaged;
+    VaultError error = VaultError::None;
     const std::optional<SecretBytes> derived =
-        Derive(primaryPassword, setting->salt, setting->operations, setting->memory);
+        DeriveKey(primaryPassword, setting->salt, setting->operations, setting->memory, error);
     if (!derived)
-        return VaultError::CryptoFailed;
+        return error;
     std::optional<SecretBytes> key = OpenSealedBytes(setting->wrappedKey, *derived);
     if (!key || key->Size() != SealKeySize)
         return VaultError::WrongPassword;
     return Accept(std::move(*key), *setting);
 }
 
-std::optional<QString> PasswordVault::Seal(const QString& plain, VaultError* error)
+std::optional<QString> PasswordVault::Seal(const QString& plain, const SealPlace& place, VaultError* error)
 {
     VaultError unused;
     VaultError& why = error ? *error : unused;
@@ -188,7 +322,7 @@ std::optional<QString> PasswordVault::Seal(const QString& plain, VaultError* err
         why = VaultError::Locked;
         return std::nullopt;
     }
-    QString sealed = SealText(plain, m_key);
+    QString sealed = place.row > 0 ? SealBoundText(plain, m_key, PlaceData(place, m_key)) : QString();
     if (sealed.isEmpty()) {
         why = VaultError::CryptoFailed;
         return std::nullopt;
@@ -196,7 +330,7 @@ std::optional<QString> PasswordVault::Seal(const QString& plain, VaultError* err
     return sealed;
 }
 
-std::optional<QString> PasswordVault::Open(const QString& stored, VaultError* error)
+std::optional<QString> PasswordVault::Open(const QString& stored, const SealPlace& place, VaultError* error)
 {
     VaultError unused;
     VaultError& why = error ? *error : unused;
@@ -211,10 +345,49 @@ std::optional<QString> PasswordVault::Open(const QString& stored, VaultError* er
         why = VaultError::Locked;
         return std::nullopt;
     }
-    std::optional<QString> plain = OpenSealedText(stored, m_key);
-    if (!plain)
-        why = VaultError::Tampered;
-    return plain;
+    return OpenWith(stored, place, m_key, why);
+}
+
+bool PasswordVault::ReaddressNeedsKey(qint64 row, const QString& from, const QString& to)
+{
+    if (SiteOfAddress(from) == SiteOfAddress(to))
+        return false;
+    return m_records.Exists(Tables::Bookmarks, Columns::Id,
+                            QStringLiteral("ID=? and (密码 like 'qvx_:%' or 动态验证码密钥 like 'qvx_:%')"),
+                            {row});
+}
+
+VaultError PasswordVault::Readdress(qint64 row, const QString& from, const QString& to)
+{
+    if (SiteOfAddress(from) == SiteOfAddress(to))
+        return VaultError::None;
+    const QList<QStringList> rows = m_records.ReadRows(
+        Tables::Bookmarks, {Columns::Password, Columns::OtpSecret}, QStringLiteral("ID=?"), {row});
+    if (rows.isEmpty())
+        return VaultError::None;
+    const QString* const columns[2] = {&Columns::Password, &Columns::OtpSecret};
+    QStringList assignments;
+    QVariantList values;
+    for (int column = 0; column < 2; ++column) {
+        const QString& stored = rows[0][column];
+        if (!IsSealedText(stored))
+            continue;
+        VaultError error = VaultError::None;
+        const std::optional<QString> plain = Open(stored, {*columns[column], row, from}, &error);
+        if (!plain)
+            return error;
+        const std::optional<QString> sealed = Seal(*plain, {*columns[column], row, to}, &error);
+        if (!sealed)
+            return error;
+        assignments.append(*columns[column] + QStringLiteral("=?"));
+        values.append(*sealed);
+    }
+    if (assignments.isEmpty())
+        return VaultError::None;
+    values.append(row);
+    return m_records.Update(Tables::Bookmarks, assignments.join(u','), QStringLiteral("ID=?"), values)
+               ? VaultError::None
+               : VaultError::StorageFailed;
 }
 
 std::optional<PasswordVault::Setting> PasswordVault::Wrap(const SecretBytes& key,
@@ -227,29 +400,30 @@ std::optional<PasswordVault::Setting> PasswordVault::Wrap(const SecretBytes& key
     setting.operations = m_cost.operations;
     setting.memory = m_cost.memory;
     const std::optional<SecretBytes> derived =
-        Derive(primaryPassword, setting.salt, setting.operations, setting.memory);
-    if (!derived) {
-        error = VaultError::CryptoFailed;
+        DeriveKey(primaryPassword, setting.salt, setting.operations, setting.memory, error);
+    if (!derived)
         return std::nullopt;
-    }
     setting.wrappedKey = SealBytes(key.Data(), key.Size(), *derived);
-    setting.keyCheck = SealText(KeyCheckText, key);
+    setting.keyCheck = SealKeyCheck(key);
     return setting;
 }
 
 bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes* oldKey, VaultError& error)
 {
-    // Passwords and authenticator secrets are kept alike: sealed together, opened together.
+    // Passwords and authenticator secrets are kept alike: sealed together, opened together, each
+    // bound to its row and its site.
     struct Row {
         qint64 id;
+        QString address;
         QString values[2];
     };
     const QString* const columns[2] = {&Columns::Password, &Columns::OtpSecret};
     QList<Row> rows;
-    for (RecordSet set = m_records.Query(Tables::Bookmarks, QStringLiteral("ID,密码,动态验证码密钥"),
+    for (RecordSet set = m_records.Query(Tables::Bookmarks, QStringLiteral("ID,地址,密码,动态验证码密钥"),
                                          QStringLiteral("密码<>'' or 动态验证码密钥<>''"));
          set != 0 && !m_records.IsAfterLast(set); m_records.MoveNext(set))
         rows.append({m_records.ReadText(Columns::Id).toLongLong(),
+                     m_records.ReadText(Columns::Address),
                      {m_records.ReadText(Columns::Password), m_records.ReadText(Columns::OtpSecret)}});
     m_records.CloseRecordSet();
     for (Row& row : rows) {
@@ -259,19 +433,23 @@ bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes*
             const QString& stored = row.values[column];
             if (stored.isEmpty())
                 continue;
+            const SealPlace place{*columns[column], row.id, row.address};
             QString changed;
-            // Coming from no protection, every value is plain, whatever it looks like.
             if (seal && (!oldKey || !IsSealedText(stored))) {
-                changed = SealText(stored, key);
-            } else if (seal && (!oldKey || !OpenSealedText(stored, *oldKey))) {
+                // Coming from no protection, every value is plain, whatever it looks like.
+                changed = SealBoundText(stored, key, PlaceData(place, key));
+            } else if (IsSealedText(stored)) {
                 // Between protected modes the key stays; what it does not open is not ours to keep.
-                error = VaultError::Tampered;
-            } else if (!seal && IsSealedText(stored)) {
-                std::optional<QString> plain = oldKey ? OpenSealedText(stored, *oldKey) : std::nullopt;
-                if (!plain)
+                std::optional<QString> plain =
+                    oldKey ? OpenWith(stored, place, *oldKey, error) : std::nullopt;
+                if (!plain && error == VaultError::None)
                     error = VaultError::Tampered;
-                else
+                else if (plain && !seal)
                     changed = *plain;
+                else if (plain && !IsBoundText(stored))
+                    changed = SealBoundText(*plain, key, PlaceData(place, key));
+                if (plain)
+                    plain->fill(u'\0');
             }
             if (error != VaultError::None)
                 return false;
@@ -323,7 +501,7 @@ VaultError PasswordVault::SwitchTo(PasswordProtection target, const QString& pri
         QByteArray id(16, Qt::Uninitialized);
         randombytes_buf(id.data(), std::size_t(id.size()));
         next->keyringItem = QStringLiteral("collection-") + QString::fromLatin1(id.toHex());
-        next->keyCheck = SealText(KeyCheckText, key);
+        next->keyCheck = SealKeyCheck(key);
         // Kept before the passwords are sealed: a collection never refers to a key that is not there.
         QByteArray bytes(reinterpret_cast<const char*>(key.Data()), qsizetype(key.Size()));
         const SystemKeyring::Answer answer = m_keyring.Write(next->keyringItem, bytes);
@@ -347,6 +525,7 @@ VaultError PasswordVault::SwitchTo(PasswordProtection target, const QString& pri
         m_keyring.Remove(current->keyringItem);
     m_key = std::move(key);
     m_keyFor = next ? next->keyCheck : QString();
+    m_unboundOpen = false;
     return VaultError::None;
 }
 
@@ -365,14 +544,18 @@ VaultError PasswordVault::Renew(const Setting& current, const QString& primaryPa
         next = Wrap(m_key, primaryPassword, error);
         if (!next)
             return error;
+    } else {
+        // Every value is bound below; the key check says so.
+        next = current;
+        next->keyCheck = SealKeyCheck(m_key);
     }
     const bool stored = m_records.BeginTransaction() && Reseal(true, m_key, &m_key, error) &&
-                        (!next || WriteSetting(next)) && m_records.Commit();
+                        WriteSetting(next) && m_records.Commit();
     if (!stored) {
         m_records.Rollback();
         return error == VaultError::None ? VaultError::StorageFailed : error;
     }
-    if (next)
-        m_keyFor = next->keyCheck;
+    m_keyFor = next->keyCheck;
+    m_unboundOpen = false;
     return VaultError::None;
 }

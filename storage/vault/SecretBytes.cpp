@@ -19,6 +19,21 @@ void Wipe(QByteArray& bytes)
     bytes.clear();
 }
 
+void WipeShared(QByteArray& bytes)
+{
+    // Text in read-only memory (a literal) has no holder to count and nothing of ours in it.
+    if (!bytes.isEmpty() && bytes.data_ptr()->isMutable())
+        sodium_memzero(const_cast<char*>(bytes.constData()), std::size_t(bytes.size()));
+    bytes.clear();
+}
+
+void WipeText(QString& text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
 SecretBytes::SecretBytes(std::size_t size)
 {
     if (size == 0 || !CryptoReady())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 
@@ -32,5 +33,11 @@ private:
 // False when libsodium could not start; nothing can be sealed then.
 bool CryptoReady();
 
-// Zeroes a buffer that held a password or a key; the compiler may not skip it.
+// Zeroes a buffer that held a password or a key; the compiler may not skip it. A buffer shared
+// with another holder is theirs to wipe: only the last holder zeroes it.
 void Wipe(QByteArray& bytes);
+// Zeroes it for every holder: for a buffer whose other holders are done with it too (a finished
+// keyring job's copy).
+void WipeShared(QByteArray& bytes);
+// A password typed as text: zeroed where it lies when this is its only holder, released otherwise.
+void WipeText(QString& text);

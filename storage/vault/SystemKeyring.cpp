@@ -1,5 +1,7 @@
 #include "SystemKeyring.h"
 
+#include "SecretBytes.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
@@ -32,8 +34,12 @@ SystemKeyring::Answer Wait(QKeychain::Job* job, int timeoutMs)
         answer->ok = finished->error() == QKeychain::NoError;
         answer->missing = finished->error() == QKeychain::EntryNotFound;
         answer->error = finished->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-            answer->data = read->binaryData();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) {
+            // A buffer of our own; the job's copy is zeroed before the job goes.
+            QByteArray held = read->binaryData();
+            answer->data = QByteArray(held.constData(), held.size());
+            WipeShared(held);
+        }
         loop.quit();
     });
     job->setAutoDelete(true);
@@ -84,8 +90,13 @@ SystemKeyring::Answer SystemKeyring::Write(const QString& item, const QByteArray
 {
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(item);
-    job->setBinaryData(data);
-    return Wait(job, m_timeoutMs);
+    // The job's copy, zeroed once it is written; a job still running keeps it.
+    QByteArray held(data.constData(), data.size());
+    job->setBinaryData(held);
+    Answer answer = Wait(job, m_timeoutMs);
+    if (answer.ok || !answer.error.isEmpty())
+        WipeShared(held);
+    return answer;
 }
 
 SystemKeyring::Answer SystemKeyring::Remove(const QString& item) const

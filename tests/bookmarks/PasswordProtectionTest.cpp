@@ -6,6 +6,7 @@
 #include "PasswordProtectionDialog.h"
 #include "Requirement.h"
 #include "SealedText.h"
+#include "StorageNames.h"
 #include "WindowProbes.h"
 
 #include <QFile>
@@ -40,6 +41,14 @@ MainWindow& Start(Collection& c)
 QString StoredPassword(Collection& c, const QString& name = QStringLiteral("网银"))
 {
     return c.Select(QStringLiteral("select 密码 from 网址 where 名称='%1'").arg(name)).value(0);
+}
+
+// Where the bookmark of that name keeps its sealed values.
+SealPlace PlaceOf(Collection& c, const QString& name, const QString& column = Columns::Password)
+{
+    return {column,
+            c.Select(QStringLiteral("select ID from 网址 where 名称='%1'").arg(name)).value(0).toLongLong(),
+            c.Select(QStringLiteral("select 地址 from 网址 where 名称='%1'").arg(name)).value(0)};
 }
 
 // The passwords a copy of the collection holds, by name.
@@ -174,7 +183,8 @@ private slots:
             d->密码框->setText(QStringLiteral("新密码"));
             d->按钮1->click();
             QVERIFY(IsSealedText(StoredPassword(c)));
-            QCOMPARE(c.Globals().Vault->Open(StoredPassword(c)), QStringLiteral("新密码"));
+            QCOMPARE(c.Globals().Vault->Open(StoredPassword(c), PlaceOf(c, QStringLiteral("网银"))),
+                     QStringLiteral("新密码"));
         } else {
             QVERIFY(!d->密码框->isEnabled());
             QCOMPARE(d->密码框->text(), QString());
@@ -200,7 +210,8 @@ private slots:
         d->按钮3->click();
         const QString stored = StoredPassword(c, QStringLiteral("新站"));
         QVERIFY2(IsSealedText(stored), qPrintable(stored));
-        QCOMPARE(c.Globals().Vault->Open(stored), QStringLiteral("新站密码"));
+        QCOMPARE(c.Globals().Vault->Open(stored, PlaceOf(c, QStringLiteral("新站"))),
+                 QStringLiteral("新站密码"));
     }
 
     // A sealed secret added in the dialog stays sealed; one changed behind qavex is said when its
@@ -221,7 +232,8 @@ private slots:
         };
         QVERIFY2(IsSealedText(storedSecret(QStringLiteral("新站"))),
                  qPrintable(storedSecret(QStringLiteral("新站"))));
-        QCOMPARE(c.Globals().Vault->Open(storedSecret(QStringLiteral("新站"))),
+        QCOMPARE(c.Globals().Vault->Open(storedSecret(QStringLiteral("新站")),
+                                         PlaceOf(c, QStringLiteral("新站"), Columns::OtpSecret)),
                  QStringLiteral("JBSWY3DPEHPK3PXP"));
 
         c.Execute(
@@ -231,11 +243,11 @@ private slots:
         const QString password = StoredPassword(c, QStringLiteral("新站"));
         c.services.messages.clear();
         SelectRows(w, {2});
-        for (const auto& m : c.services.messages) qDebug() << m.text;
+        for (const auto& m : c.services.messages)
+            qDebug() << m.text;
         QCOMPARE(c.services.messages.size(), 1);
-        QCOMPARE(c.services.messages[0].text,
-                 QStringLiteral(
-                     "动态验证码密钥无法解密，数据可能已被改动。修改时将保留数据库中原有的密钥和密码。"));
+        // A changed byte and a value moved from another bookmark look alike: neither is of this one.
+        QCOMPARE(c.services.messages[0].text, QStringLiteral("此书签的密码与网址不符，已拒绝使用"));
         QVERIFY(!d->OneTimeCode->动态码密钥框->isEnabled());
         d->按钮1->click();
         QCOMPARE(c.services.messages.last().text, QStringLiteral("修改成功"));
@@ -302,6 +314,42 @@ private slots:
         QVERIFY(c.services.messages.isEmpty());
     }
 
+    void primaryPasswordCheckedBesideTheWindow_data()
+    {
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("checked") << false;
+        QTest::newRow("given up with 取消") << true;
+    }
+
+    // Argon2 at its real cost (a quarter of a gigabyte, most of a second) runs beside the window:
+    // the window goes on turning, shows progress and takes 取消.
+    void primaryPasswordCheckedBesideTheWindow()
+    {
+        QFETCH(bool, givenUp);
+        Collection c;
+        Start(c);
+        c.Globals().Vault->SetPrimaryPasswordCost(PrimaryPasswordCost::Moderate());
+        QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, Primary), VaultError::None);
+        MainWindow& w = c.Start();
+        w.SetProgressDelay(0);
+        c.services.passwordAnswers.enqueue(Primary);
+        std::optional<CancelProgressLater> cancel;
+        if (givenUp)
+            cancel.emplace(100, QStringLiteral("正在核对主密码……"));
+        LoopTurns loop;
+        AccountDialog* d = OpenAccountDialog(w, 1);
+        QVERIFY(loop.turns >= 3);
+        QCOMPARE(c.services.passwordPrompts.size(), 1);
+        QVERIFY(c.services.messages.isEmpty());
+        if (givenUp) {
+            QCOMPARE(cancel->shown, 1);
+            QVERIFY(!d->密码框->isEnabled());
+            QVERIFY(!c.Globals().Vault->IsUnlocked());
+        } else {
+            QCOMPARE(d->密码框->text(), QStringLiteral("pw"));
+        }
+    }
+
     void mergedOldPasswordsAreSealed()
     {
         const QString fixture = QStringLiteral(QAVEX_SHARED_DIR "/fixtures/legacy/qavex.mdb");
@@ -315,7 +363,8 @@ private slots:
         QVERIFY(c.services.messages.value(0).text.startsWith(QStringLiteral("已合并旧版数据库：网址 4 个")));
         const QString stored = StoredPassword(c, QStringLiteral("企业邮箱"));
         QVERIFY2(IsSealedText(stored), qPrintable(stored));
-        QCOMPARE(c.Globals().Vault->Open(stored), QStringLiteral("p'w\"d密码"));
+        QCOMPARE(c.Globals().Vault->Open(stored, PlaceOf(c, QStringLiteral("企业邮箱"))),
+                 QStringLiteral("p'w\"d密码"));
     }
 };
 

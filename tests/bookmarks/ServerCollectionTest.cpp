@@ -520,10 +520,13 @@ private slots:
                  VaultError::None);
         QVERIFY(w.AddBookmark(bookmark));
         const QStringList passwords = ServerColumn(server, Tables::Bookmarks, Columns::Password);
-        QVERIFY(passwords.last().startsWith(QStringLiteral("qvx1:")));
+        QVERIFY(passwords.last().startsWith(QStringLiteral("qvx2:")));
         const QStringList secrets = ServerColumn(server, Tables::Bookmarks, Columns::OtpSecret);
-        QVERIFY(secrets.last().startsWith(QStringLiteral("qvx1:")));
-        QCOMPARE(c.Globals().Vault->Open(secrets.last()), QStringLiteral("JBSWY3DPEHPK3PXP"));
+        QVERIFY(secrets.last().startsWith(QStringLiteral("qvx2:")));
+        const QStringList ids = ServerColumn(server, Tables::Bookmarks, Columns::Id);
+        QCOMPARE(c.Globals().Vault->Open(secrets.last(),
+                                         {Columns::OtpSecret, ids.last().toLongLong(), bookmark.address}),
+                 QStringLiteral("JBSWY3DPEHPK3PXP"));
         QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::None),
                  VaultError::ServerNeedsPrimaryPassword);
         PasswordProtectionDialog dialog(*c.Globals().Vault, *c.Globals().Database, c.services, &w);

@@ -79,7 +79,7 @@ private slots:
         QVERIFY(c.Globals().AutoLoginBusy);
         QCOMPARE(opener.Browser()->组合框_地址->itemText(opener.Browser()->组合框_地址->count() - 1),
                  m_server.Address(page));
-        QCOMPARE(opener.Browser()->StatusPart(0), QStringLiteral("已自动登录"));
+        QTRY_COMPARE(opener.Browser()->StatusPart(0), QStringLiteral("已自动登录"));
     }
 
     void sealedPasswordLogsIn_data()
@@ -95,8 +95,8 @@ private slots:
             << QStringLiteral("不对") << 3 << false << QStringLiteral("主密码不正确")
             << QStringLiteral("主密码不正确，未自动登录");
         QTest::newRow("changed sealed value")
-            << QStringLiteral("主密码") << 1 << true << QStringLiteral("密码无法解密，数据可能已被改动。")
-            << QStringLiteral("密码无法解密，未自动登录");
+            << QStringLiteral("主密码") << 1 << true << QStringLiteral("此书签的密码与网址不符，已拒绝使用")
+            << QStringLiteral("此书签的密码与网址不符，已拒绝使用");
     }
 
     // The primary password is asked when the login needs it; the page receives the password itself,
@@ -127,7 +127,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(Submissions(m_server),
                                       QStringList{"/submit?username=zhang&notpass=&password=secret&locked="},
                                       10000);
-            QCOMPARE(opener.Browser()->StatusPart(0), QStringLiteral("已自动登录"));
+            QTRY_COMPARE(opener.Browser()->StatusPart(0), QStringLiteral("已自动登录"));
             QVERIFY(c.services.messages.isEmpty());
         } else {
             QTRY_COMPARE(opener.Browser()->StatusPart(0), status);
@@ -136,6 +136,58 @@ private slots:
             QVERIFY(Submissions(m_server).isEmpty());
         }
         QCOMPARE(c.services.passwordPrompts.size(), tries);
+    }
+
+    void sealedPasswordOnlyForItsBookmark_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("swapped with another bookmark's")
+            << "update 网址 set 密码 = (select 密码 from 网址 where 名称='别处') where 名称='站点'" << false;
+        QTest::newRow("authenticator secret moved into the password")
+            << "update 网址 set 密码 = (select 动态验证码密钥 from 网址 where 名称='别处') where 名称='站点'"
+            << false;
+        QTest::newRow("address pointed at another site")
+            << "update 网址 set 地址 = replace(地址, '127.0.0.1', 'localhost') where 名称='站点'" << false;
+        QTest::newRow("address changed within the site")
+            << "update 网址 set 地址 = 地址 || '?again' where 名称='站点'" << true;
+    }
+
+    // A sealed password moved to another bookmark, or left behind by an address changed behind
+    // qavex's back, is never typed anywhere.
+    void sealedPasswordOnlyForItsBookmark()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, sent);
+        m_server.requests.clear();
+        m_otherSite.requests.clear();
+        Collection c;
+        Prepare(c, m_server.Address(QStringLiteral("/login.html")), {"user", "pass", "0", "go", "0", "按钮"});
+        c.Execute(QStringLiteral("insert into 网址 values (null, '别处', '%1', '网站', '', 'li', 'other', "
+                                 "'user', 'pass', '0', 'go', '0', '按钮', 'JBSWY3DPEHPK3PXP')")
+                      .arg(m_otherSite.Address(QStringLiteral("/login.html"))));
+        c.Globals().Vault->SetPrimaryPasswordCost({1, 8192});
+        QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),
+                 VaultError::None);
+        c.Execute(change);
+        c.Start();
+        SelectRows(c.window(), {0});
+        c.services.passwordAnswers.enqueue(QStringLiteral("主密码"));
+        BookmarkOpener opener(c.window(), c.Globals(), c.services);
+        opener.OpenSelectedBookmark(1);
+        if (sent) {
+            QTRY_COMPARE_WITH_TIMEOUT(Submissions(m_server),
+                                      QStringList{"/submit?username=zhang&notpass=&password=secret&locked="},
+                                      10000);
+            QTRY_COMPARE(opener.Browser()->StatusPart(0), QStringLiteral("已自动登录"));
+            return;
+        }
+        const QString refused = QStringLiteral("此书签的密码与网址不符，已拒绝使用");
+        QTRY_COMPARE(opener.Browser()->StatusPart(0), refused);
+        QCOMPARE(c.services.messages.value(0).text, refused);
+        QTest::qWait(1500);
+        QVERIFY(Submissions(m_server).isEmpty());
+        QVERIFY(Submissions(m_otherSite).isEmpty());
     }
 
     void oneTimeCodeAfterThePassword_data()
@@ -184,7 +236,7 @@ private slots:
                 c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),
                 VaultError::None);
             QVERIFY(
-                c.Select(QStringLiteral("select 动态验证码密钥 from 网址")).value(0).startsWith(u"qvx1:"));
+                c.Select(QStringLiteral("select 动态验证码密钥 from 网址")).value(0).startsWith(u"qvx2:"));
             c.Start();
             SelectRows(c.window(), {0});
             c.services.passwordAnswers.enqueue(QStringLiteral("主密码"));
@@ -203,6 +255,51 @@ private slots:
         QCOMPARE(received[0].section(u' ', 0, 0).size(), 6);
         if (verdict == QStringLiteral("accepted"))
             QTRY_COMPARE(opener.Browser()->网页框->url().path(), QStringLiteral("/welcome"));
+    }
+
+    void closingAWindowAtEachStep_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<int>("afterMs");
+        // A site that holds every answer 600 ms: the page loading, the form waited for, the login's
+        // answer pending, the code page loading, the code's answer pending.
+        for (const bool mainWindow : {false, true})
+            for (const int afterMs : {300, 1000, 1700, 2400, 3100, 3800})
+                QTest::addRow("%s after %d ms", mainWindow ? "main window" : "browser window", afterMs)
+                    << mainWindow << afterMs;
+    }
+
+    // Closing a window at any step of a login ends it there: nothing goes on running on what was
+    // freed (the suite also runs under AddressSanitizer), nothing is said.
+    void closingAWindowAtEachStep()
+    {
+        QFETCH(bool, mainWindow);
+        QFETCH(int, afterMs);
+        QAVEX_REQUIRE(PyOtp::Missing().isEmpty(), PyOtp::Missing());
+        OtpSite site(QStringLiteral(QAVEX_OTP_SITE), QStringLiteral("JBSWY3DPEHPK3PXP"),
+                     QStringLiteral("field"), 600);
+        QVERIFY(site.Started());
+        Collection c;
+        Login login;
+        login.otpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
+        Prepare(c, site.Address(QStringLiteral("/login.html")), login);
+        // As the program has it: the main window owns the opener, which owns the browser window.
+        const QPointer<BookmarkOpener> opener = new BookmarkOpener(c.window(), c.Globals(), c.services);
+        opener->OpenSelectedBookmark(1);
+        QTest::qWait(afterMs);
+        if (mainWindow) {
+            c.Stop();
+            QVERIFY(!opener);
+        } else {
+            QVERIFY(opener->Browser());
+            opener->Browser()->close();
+            QTRY_VERIFY(!opener->Browser());
+            QVERIFY(!c.Globals().AutoLoginBusy);
+        }
+        // Whatever would still have run comes now.
+        QTest::qWait(2500);
+        QVERIFY(c.services.messages.isEmpty());
+        QVERIFY(site.Received().size() <= 1);
     }
 
     void backReturnsToTheLoginPage()
@@ -231,6 +328,7 @@ private slots:
         Prepare(c, m_server.Address(QStringLiteral("/login.html")), Login{"", "", "", "", "", "", "", ""});
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
         opener.OpenSelectedBookmark(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!opener.Browser()->LoginRunning(), 15000);
         QTest::qWait(300);
         QVERIFY(Submissions(m_server).isEmpty());
         QCOMPARE(opener.Browser()->StatusPart(0), QString());
@@ -263,6 +361,7 @@ private slots:
                 {"user", "pass", "0", "go", "0", "按钮"});
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
         opener.OpenSelectedBookmark(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!opener.Browser()->LoginRunning(), 15000);
         QCOMPARE(opener.Browser()->网页框->url(), QUrl(elsewhere));
         QTest::qWait(300);
         QVERIFY(Submissions(m_otherSite).isEmpty());
@@ -274,13 +373,15 @@ private slots:
         Collection c;
         Prepare(c, m_server.Address(QStringLiteral("/never")), {"user", "pass", "0", "go", "0", "按钮"});
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
-        QTimer::singleShot(1200, [&] { opener.Browser()->close(); });
         QElapsedTimer elapsed;
         elapsed.start();
         opener.OpenSelectedBookmark(1);
-        QVERIFY(elapsed.elapsed() < 5000);
-        QVERIFY(!c.Globals().AutoLoginBusy);
+        // The window is not held while the page is waited for.
+        QVERIFY(elapsed.elapsed() < 1000);
+        QTRY_VERIFY(c.Globals().AutoLoginBusy);
+        opener.Browser()->close();
         QTRY_VERIFY(!opener.Browser());
+        QVERIFY(!c.Globals().AutoLoginBusy);
         QVERIFY(c.services.messages.isEmpty());
     }
 
@@ -290,9 +391,10 @@ private slots:
         Prepare(c, m_server.Address(QStringLiteral("/never")), {"user", "pass", "0", "go", "0", "按钮"});
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
         opener.OpenSelectedBookmark(1);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Browser()->StatusPart(0), QStringLiteral("网页加载超时，未自动登录"),
+                                  20000);
         QVERIFY(!c.Globals().AutoLoginBusy);
         QVERIFY(c.services.messages.isEmpty());
-        QCOMPARE(opener.Browser()->StatusPart(0), QStringLiteral("网页加载超时，未自动登录"));
     }
 
     void openingNeedsASelectedRow_data()
@@ -344,6 +446,7 @@ private slots:
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
         opener.OpenSelectedBookmark(1);
         BrowserWindow* browser = opener.Browser();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->LoginRunning(), 15000);
         QCOMPARE(browser->geometry(), QRect(50, 50, 1820, 980));
 
         browser->resize(900, 600);

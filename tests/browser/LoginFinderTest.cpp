@@ -63,6 +63,8 @@ private:
         PrepareLoginBookmark(c, Expand(address), login, m_site.Address(QStringLiteral("/blank")));
         BookmarkOpener opener(c.window(), c.Globals(), c.services);
         opener.OpenSelectedBookmark(1);
+        const bool ended = QTest::qWaitFor([&] { return !opener.Browser()->LoginRunning(); }, 30000);
+        Q_UNUSED(ended); // a login still running shows in what the page and the status say
         // A little longer, so that anything sent late would reach the servers too.
         QTest::qWait(200);
         Run run{opener.Browser()->StatusPart(0), Sent(m_site.RequestsTo(QStringLiteral("127.0.0.1"))), {}};

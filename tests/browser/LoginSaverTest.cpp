@@ -5,6 +5,7 @@
 #include "LoginBookmark.h"
 #include "LoopbackServer.h"
 #include "SaveLoginBar.h"
+#include "StorageNames.h"
 #include "WebFixture.h"
 
 #include <QComboBox>
@@ -37,8 +38,10 @@ private:
 
     static BrowserWindow& OpenWithoutLogin(BookmarkOpener& opener)
     {
-        // Returns once the page has loaded: the bookmark has no login to wait for.
+        // Once the page has loaded: the bookmark has no login to wait for.
         opener.OpenSelectedBookmark(1);
+        const bool ended = QTest::qWaitFor([&] { return !opener.Browser()->LoginRunning(); }, 30000);
+        Q_UNUSED(ended); // a login still running shows in what the page and the status say
         return *opener.Browser();
     }
 
@@ -111,8 +114,11 @@ private slots:
         browser.保存登录栏->按钮_是->click();
         QCOMPARE(c.services.passwordPrompts.size(), 1);
         const QString stored = c.Select(QStringLiteral("select 密码 from 网址")).value(0);
-        QVERIFY2(stored.startsWith(QStringLiteral("qvx1:")), qPrintable(stored));
-        QCOMPARE(c.Globals().Vault->Open(stored), QStringLiteral("secret"));
+        QVERIFY2(stored.startsWith(QStringLiteral("qvx2:")), qPrintable(stored));
+        const SealPlace place{Columns::Password,
+                              c.Select(QStringLiteral("select ID from 网址")).value(0).toLongLong(),
+                              c.Select(QStringLiteral("select 地址 from 网址")).value(0)};
+        QCOMPARE(c.Globals().Vault->Open(stored, place), QStringLiteral("secret"));
         QCOMPARE(browser.StatusPart(0), QStringLiteral("已保存登录信息"));
     }
 

@@ -47,6 +47,13 @@ QStringList StoredPasswords(RecordTable& records, const QString& column = Column
     return values;
 }
 
+// Where the value of row `index` (in stored order) is kept.
+SealPlace PlaceOf(RecordTable& records, int index, const QString& column = Columns::Password)
+{
+    const QList<QStringList> rows = records.ReadRows(Tables::Bookmarks, {Columns::Id, Columns::Address}, {});
+    return {column, rows.value(index).value(0).toLongLong(), rows.value(index).value(1)};
+}
+
 } // namespace
 
 class PasswordVaultTest : public QObject {
@@ -82,8 +89,10 @@ private:
                               const QString& column = Columns::Password)
     {
         QStringList plain;
-        for (const QString& stored : StoredPasswords(records, column))
-            plain.append(vault.Open(stored).value_or(QStringLiteral("<unopened>")));
+        const QStringList stored = StoredPasswords(records, column);
+        for (int i = 0; i < stored.size(); ++i)
+            plain.append(
+                vault.Open(stored[i], PlaceOf(records, i, column)).value_or(QStringLiteral("<unopened>")));
         return plain;
     }
 
@@ -183,9 +192,9 @@ private slots:
         auto vault = Vault(records);
         QCOMPARE(vault->Unlock(QStringLiteral("错误的密码")), VaultError::WrongPassword);
         VaultError error = VaultError::None;
-        QVERIFY(!vault->Open(StoredPasswords(records)[0], &error));
+        QVERIFY(!vault->Open(StoredPasswords(records)[0], PlaceOf(records, 0), &error));
         QCOMPARE(error, VaultError::Locked);
-        QVERIFY(!vault->Seal(QStringLiteral("new"), &error));
+        QVERIFY(!vault->Seal(QStringLiteral("new"), PlaceOf(records, 0), &error));
         QCOMPARE(error, VaultError::Locked);
         QCOMPARE(vault->SwitchTo(PasswordProtection::None), VaultError::Locked);
         QVERIFY(IsSealedText(StoredPasswords(records)[0]));
@@ -221,12 +230,13 @@ private slots:
         QVERIFY(records.Update(Tables::Bookmarks, QStringLiteral("密码=?"), QStringLiteral("名称=?"),
                                {sealed, QStringLiteral("站0")}));
         VaultError error = VaultError::None;
-        QVERIFY(!vault->Open(sealed, &error));
-        QCOMPARE(error, VaultError::Tampered);
-        QCOMPARE(vault->Open(StoredPasswords(records)[2]), Passwords[2]);
+        // A bound value that does not open cannot say whether it was changed or moved.
+        QVERIFY(!vault->Open(sealed, PlaceOf(records, 0), &error));
+        QCOMPARE(error, VaultError::Misplaced);
+        QCOMPARE(vault->Open(StoredPasswords(records)[2], PlaceOf(records, 2)), Passwords[2]);
 
         const QStringList before = StoredPasswords(records);
-        QCOMPARE(vault->SwitchTo(PasswordProtection::None), VaultError::Tampered);
+        QCOMPARE(vault->SwitchTo(PasswordProtection::None), VaultError::Misplaced);
         QCOMPARE(StoredPasswords(records), before);
         QCOMPARE(vault->Protection(), PasswordProtection::PrimaryPassword);
     }
@@ -277,7 +287,7 @@ private slots:
 
         auto vault = Vault(records);
         QCOMPARE(vault->Unlock(), VaultError::KeyMissing);
-        QVERIFY(!vault->Open(StoredPasswords(records)[0]));
+        QVERIFY(!vault->Open(StoredPasswords(records)[0], PlaceOf(records, 0)));
         QVERIFY(IsSealedText(StoredPasswords(records)[0]));
     }
 
@@ -344,7 +354,7 @@ private slots:
             QCOMPARE(sealed, stored.size());
             QCOMPARE(vault->Protection(), PasswordProtection::PrimaryPassword);
             QCOMPARE(vault->Unlock(Primary), VaultError::None);
-            QCOMPARE(vault->Open(stored.last()), QStringLiteral("password-99999"));
+            QCOMPARE(vault->Open(stored.last(), PlaceOf(records, 99999)), QStringLiteral("password-99999"));
         }
         if (delayMs < 0)
             QCOMPARE(sealed, stored.size());

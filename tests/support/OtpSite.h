@@ -41,11 +41,13 @@ inline bool Accepts(const QString& secret, const QString& code)
 // with pyotp and noting every code it received.
 class OtpSite {
 public:
-    OtpSite(const QString& script, const QString& secret, const QString& page)
+    // `slowMs`: every answer held that long.
+    OtpSite(const QString& script, const QString& secret, const QString& page, int slowMs = 0)
     {
         m_site.start(PyOtp::Python,
                      {script, QStringLiteral("--secret"), secret, QStringLiteral("--page"), page,
-                      QStringLiteral("--log"), m_dir.filePath(QStringLiteral("codes.log"))});
+                      QStringLiteral("--log"), m_dir.filePath(QStringLiteral("codes.log")),
+                      QStringLiteral("--slow"), QString::number(slowMs)});
         if (m_site.waitForReadyRead(20000))
             m_port = m_site.readLine().trimmed().toInt();
     }

@@ -4,12 +4,14 @@
 Account zhang, password secret; the code is checked with pyotp against --secret (Base32, SHA1,
 6 digits, 30 s). Every code received is written to --log as "<code> accepted|refused". --page says
 how the code is asked: "field" (one field) or "boxes" (a box per digit, sent by the page's own
-script once the last one is filled). Prints the port it listens on, then serves until killed.
+script once the last one is filled). --slow MS holds every answer that long, as a far server would.
+Prints the port it listens on, then serves until killed.
 """
 import argparse
 import html
 import http.server
 import threading
+import time
 import urllib.parse
 
 import pyotp
@@ -53,6 +55,7 @@ def main():
     parser.add_argument("--secret", required=True)
     parser.add_argument("--page", choices=["field", "boxes"], default="field")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--slow", type=int, default=0)
     args = parser.parse_args()
     totp = pyotp.TOTP(args.secret)
     lock = threading.Lock()
@@ -68,6 +71,7 @@ def main():
             pass
 
         def send_page(self, body, status=200):
+            time.sleep(args.slow / 1000)
             data = body.encode()
             self.send_response(status)
             self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -76,6 +80,7 @@ def main():
             self.wfile.write(data)
 
         def redirect(self, where):
+            time.sleep(args.slow / 1000)
             self.send_response(303)
             self.send_header("Location", where)
             self.send_header("Content-Length", "0")
