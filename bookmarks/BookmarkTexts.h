@@ -72,6 +72,10 @@ inline const QString ClearWhatGoes =
     QStringLiteral("全部 %1 个网址和所有分类将被删除。清空前的收藏会保存在 %2，需要时可以从那里找回。");
 inline const QString DeleteFailed = QStringLiteral("删除网址失败，网址未全部删除");
 inline const QString ClearFailed = QStringLiteral("清空数据失败，数据未改变");
+inline const QString Clearing = QStringLiteral("正在清空数据……");
+inline const QString StoppingClear = QStringLiteral("正在取消清空……");
+inline const QString Cleared = QStringLiteral("已清空");
+inline const QString ClearStopped = QStringLiteral("已取消清空，数据未改变");
 inline const QString BackupFailed = QStringLiteral("无法备份数据库（qavex.mdb.bak），数据未清空");
 inline const QString ServerBackupFailed =
     QStringLiteral("无法把服务器上的收藏备份到本机（qavex-server.mdb.bak），数据未清空");

@@ -4,6 +4,7 @@
 #include "BookmarkRecord.h"
 #include "BookmarkTextFile.h"
 #include "BookmarkTransfer.h"
+#include "CollectionClearing.h"
 
 #include <QPointer>
 #include <QSize>
@@ -193,6 +194,8 @@ private:
     void LoadCurrentBookmark();
     void DeleteSelectedBookmarks();
     void ClearAllData();
+    ClearOutcome ClearBesideTheWindow();
+    ClearOutcome ClearOnServer();
     // The entry fields empty, when they show a bookmark that is gone.
     void ForgetDeletedEntry(const QStringList& deletedAddresses);
     void ToggleBuiltInBrowser();

@@ -10,6 +10,7 @@
 #include "AccountDialog.h"
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
+#include "CollectionClearing.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "PasswordAccess.h"
@@ -17,6 +18,7 @@
 #include "RuntimeServices.h"
 #include "SearchIndex.h"
 #include "StorageNames.h"
+#include "WorkProgress.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -347,21 +349,16 @@ void MainWindow::ClearAllData()
             MessageStyle::YesNo | MessageStyle::QuestionIcon | MessageStyle::SecondIsDefault,
             BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
         return;
-    // What is cleared by mistake can be had back from the copy.
-    if (!BackUpDatabase(database, BackupBase(database, m_services.ProgramDirectory()))) {
-        m_services.ShowMessage(database.IsServer() ? BookmarkTexts::ServerBackupFailed
-                                                   : BookmarkTexts::BackupFailed,
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
-        return;
-    }
-    // The search index is emptied at once rather than row by row.
-    const bool indexed = SearchIndex::Exists(database);
-    if (!database.BeginTransaction() || (indexed && !SearchIndex::Drop(database)) ||
-        !database.DeleteAll(Tables::Bookmarks) || !database.DeleteAll(Tables::Categories) ||
-        (indexed && !SearchIndex::Create(database)) || !database.Commit()) {
-        database.Rollback();
-        m_services.ShowMessage(BookmarkTexts::ClearFailed, MessageStyle::Ok | MessageStyle::ErrorIcon,
-                               BookmarkTexts::ErrorTitle, this);
+    const ClearOutcome outcome = database.IsServer() ? ClearOnServer() : ClearBesideTheWindow();
+    if (outcome != ClearOutcome::Cleared) {
+        m_services.ShowMessage(
+            outcome == ClearOutcome::Stopped        ? BookmarkTexts::ClearStopped
+            : outcome != ClearOutcome::BackupFailed ? BookmarkTexts::ClearFailed
+            : database.IsServer()                   ? BookmarkTexts::ServerBackupFailed
+                                                    : BookmarkTexts::BackupFailed,
+            MessageStyle::Ok |
+                (outcome == ClearOutcome::Stopped ? MessageStyle::InformationIcon : MessageStyle::ErrorIcon),
+            BookmarkTexts::ErrorTitle, this);
         return;
     }
     m_bookmarks->RemoveAll();
@@ -376,4 +373,48 @@ void MainWindow::ClearAllData()
     列表框_分类->addItem(BookmarkTexts::ShowAll);
     列表框_分类->setCurrentRow(0);
     m_showingMatches = false;
+    m_services.ShowMessage(BookmarkTexts::Cleared, MessageStyle::Ok | MessageStyle::InformationIcon, {},
+                           this);
+}
+
+ClearOutcome MainWindow::ClearBesideTheWindow()
+{
+    // A connection of its own on a thread of its own: a large collection takes seconds to copy and
+    // delete. 取消 stops it before the deletion is stored, and the end is waited for either way, so
+    // that what is said is what happened.
+    RecordTable& database = *m_globals.Database;
+    const QString path = database.Path();
+    const QString base = BackupBase(database, m_services.ProgramDirectory());
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto outcome = std::make_shared<std::atomic<ClearOutcome>>(ClearOutcome::Failed);
+    AsideThreads::Add({stop, done, std::thread([path, base, stop, done, outcome] {
+                           *outcome = ClearCollectionFile(path, base, *stop);
+                           *done = true;
+                       })});
+    for (bool stopping = false;; stopping = true) {
+        WorkProgress progress(this, stopping ? BookmarkTexts::StoppingClear : BookmarkTexts::Clearing,
+                              stopping ? 0 : m_progressDelayMs);
+        if (progress.WaitFor([done] { return done->load(); }))
+            break;
+        *stop = true;
+    }
+    return *outcome;
+}
+
+ClearOutcome MainWindow::ClearOnServer()
+{
+    RecordTable& database = *m_globals.Database;
+    // What is cleared by mistake can be had back from the copy.
+    if (!BackUpDatabase(database, BackupBase(database, m_services.ProgramDirectory())))
+        return ClearOutcome::BackupFailed;
+    // The search index is emptied at once rather than row by row.
+    const bool indexed = SearchIndex::Exists(database);
+    if (!database.BeginTransaction() || (indexed && !SearchIndex::Drop(database)) ||
+        !database.DeleteAll(Tables::Bookmarks) || !database.DeleteAll(Tables::Categories) ||
+        (indexed && !SearchIndex::Create(database)) || !database.Commit()) {
+        database.Rollback();
+        return ClearOutcome::Failed;
+    }
+    return ClearOutcome::Cleared;
 }

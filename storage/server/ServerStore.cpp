@@ -99,9 +99,12 @@ bool ServerStore::Open(const ServerAddress& server)
     m_db.setUserName(server.user);
     m_db.setPassword(server.password);
     // A server that does not answer is a failure within seconds, not a window that hangs; a
-    // network that drops silently is noticed by the keepalives within a minute.
-    m_db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=qavex;keepalives=1;"
-                                          "keepalives_idle=30;keepalives_interval=10;keepalives_count=3"));
+    // network that drops silently is noticed by the keepalives within a minute; a row another
+    // machine holds locked fails the act after a few seconds rather than holding it until released.
+    m_db.setConnectOptions(
+        QStringLiteral("connect_timeout=5;application_name=qavex;keepalives=1;"
+                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;options='-c %1'")
+            .arg(LockTimeoutSetting));
     m_open = m_db.open();
     if (!m_open) {
         m_lastError = ReasonOf(m_db.lastError());

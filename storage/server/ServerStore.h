@@ -21,6 +21,9 @@ struct pg_result;
 // and passes on the notices other machines' changes send.
 class ServerStore : public RecordStore {
 public:
+    // How long a statement waits for a row another connection holds locked.
+    static constexpr const char* LockTimeoutSetting = "lock_timeout=5s";
+
     ServerStore();
     ~ServerStore() override;
 

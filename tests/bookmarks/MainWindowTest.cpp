@@ -472,12 +472,18 @@ private slots:
     {
         Collection c;
         MainWindow& w = c.Start();
-        BookmarkRecord withAccount{QStringLiteral("网银"), QStringLiteral("https://bank.cn/"),
-                                   QStringLiteral("金融"), {},
-                                   QStringLiteral("li"),   QStringLiteral("p'w"),
-                                   QStringLiteral("user"), QStringLiteral("pass"),
-                                   QStringLiteral("0"),    QStringLiteral("go"),
-                                   QStringLiteral("1"),    QStringLiteral("按钮"),
+        BookmarkRecord withAccount{QStringLiteral("网银"),
+                                   QStringLiteral("https://bank.cn/"),
+                                   QStringLiteral("金融"),
+                                   {},
+                                   QStringLiteral("li"),
+                                   QStringLiteral("p'w"),
+                                   QStringLiteral("user"),
+                                   QStringLiteral("pass"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("go"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("按钮"),
                                    {}};
         BookmarkRecord passwordOnly;
         passwordOnly.name = QStringLiteral("论坛");
@@ -658,6 +664,9 @@ private slots:
                            "需要时可以从那里找回。")
                 .arg(c.Path(QStringLiteral("qavex.mdb.bak"))));
         QVERIFY(c.services.messages[0].secondIsDefault);
+        // Said when it is done, not only asked before.
+        QCOMPARE(c.services.messages.size(), 2);
+        QCOMPARE(c.services.messages[1].text, QStringLiteral("已清空"));
         QCOMPARE(w.Bookmarks().rowCount(), 0);
         // The way back to every bookmark stays; the deleted names are no longer on offer.
         QCOMPARE(CategoryEntries(w), QStringList{"显示全部"});

@@ -52,6 +52,26 @@ private slots:
             QAVEX_NEEDS_SERVER();
     }
 
+    // A row another machine holds locked fails the change, with the server's reason, rather than
+    // holding the act until the other lets go.
+    void rowLockedElsewhereFailsTheChange()
+    {
+        if (!m_onServer)
+            return;
+        const ServerAddress server = TestServer::NewCollection();
+        RecordTable mine;
+        RecordTable other;
+        QVERIFY(mine.OpenServer(server) && other.OpenServer(server));
+        AddHistory(mine, {QStringLiteral("a")});
+        QVERIFY(other.BeginTransaction());
+        QVERIFY(other.Update(Tables::History, QStringLiteral("地址=?"), {}, {QStringLiteral("held")}));
+        QVERIFY(!mine.Update(Tables::History, QStringLiteral("地址=?"), {}, {QStringLiteral("mine")}));
+        QVERIFY2(mine.LastError().contains(QStringLiteral("lock")), qPrintable(mine.LastError()));
+        QVERIFY(other.Rollback());
+        QVERIFY(mine.Update(Tables::History, QStringLiteral("地址=?"), {}, {QStringLiteral("mine")}));
+        QCOMPARE(History(mine), QStringList{"mine"});
+    }
+
     void hostileValuesAreStoredAndMatchedAsThemselves_data()
     {
         QTest::addColumn<QString>("value");

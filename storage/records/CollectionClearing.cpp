@@ -1,0 +1,33 @@
+#include "CollectionClearing.h"
+
+#include "DatabaseBackup.h"
+#include "RecordTable.h"
+#include "SearchIndex.h"
+#include "StorageNames.h"
+
+ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
+                                 const std::atomic<bool>& stop)
+{
+    RecordTable database;
+    if (!database.Open(path))
+        return ClearOutcome::Failed;
+    // What is cleared by mistake can be had back from the copy.
+    if (!BackUpDatabase(database, backupBase))
+        return ClearOutcome::BackupFailed;
+    if (stop)
+        return ClearOutcome::Stopped;
+    // The search index is emptied at once rather than row by row.
+    const bool indexed = SearchIndex::Exists(database);
+    const bool deleted = database.BeginTransaction() && (!indexed || SearchIndex::Drop(database)) &&
+                         database.DeleteAll(Tables::Bookmarks) && database.DeleteAll(Tables::Categories) &&
+                         (!indexed || SearchIndex::Create(database));
+    if (!deleted || stop) {
+        database.Rollback();
+        return deleted ? ClearOutcome::Stopped : ClearOutcome::Failed;
+    }
+    if (!database.Commit()) {
+        database.Rollback();
+        return ClearOutcome::Failed;
+    }
+    return ClearOutcome::Cleared;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+// 清空数据 of a collection file, on a connection of its own so that it can run beside the window:
+// the collection as it was is copied first (qavex.mdb.bak), then every bookmark and category is
+// deleted in one transaction. `stop` is looked at until the commit: stopped, nothing is deleted.
+enum class ClearOutcome { Cleared, BackupFailed, Failed, Stopped };
+ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
+                                 const std::atomic<bool>& stop);
