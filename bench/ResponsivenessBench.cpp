@@ -1,14 +1,19 @@
 // How long the window's event loop stood still while slow work ran: a 10 ms timer measures its
-// own lateness. Each case runs on the real window until the work ends by itself.
+// own lateness; and under an X display (xvfb-run) how long keys and pointer moves sent through
+// the X server waited until the application took them. Each case runs on the real window until
+// the work ends by itself.
 #include "BrowserImportDialog.h"
 #include "Collection.h"
 #include "DatabaseLocationDialog.h"
 #include "FrozenKeyring.h"
+#include "InputWaitMeter.h"
 #include "MainWindow.h"
 #include "PasswordVault.h"
 #include "ProgramGlobals.h"
+#include "RecordTable.h"
 #include "ServerProxy.h"
 #include "SilentServer.h"
+#include "StorageNames.h"
 #include "TestServer.h"
 #include "WindowProbes.h"
 
@@ -52,15 +57,25 @@ private:
     qint64 m_last = 0;
 };
 
-void Run(const char* what, const std::function<void()>& work)
+void Run(const char* what, const std::function<void()>& work, QWidget* window = nullptr)
 {
     StallMeter meter;
+    std::unique_ptr<InputWaitMeter> input = window ? std::make_unique<InputWaitMeter>(*window) : nullptr;
+    // The first input reaches the window before the work starts.
+    QTest::qWait(150);
     QElapsedTimer clock;
     clock.start();
     work();
     const double took = double(clock.elapsed());
+    QTest::qWait(150);
     std::printf("%-52s work %7.0f ms   longest stall %6.0f ms (goal %g ms)%s\n", what, took, meter.longest,
                 GoalMs, meter.longest > GoalMs ? "  OVER" : "");
+    if (input && input->Measuring())
+        std::printf("%-52s keys waited at most %6.0f ms, pointer moves %6.0f ms (%d keys; goal %g ms)%s\n", "",
+                    input->LongestKeyWaitMs(), input->LongestPointerWaitMs(), input->Handled(), GoalMs,
+                    std::max(input->LongestKeyWaitMs(), input->LongestPointerWaitMs()) > GoalMs ? "  OVER" : "");
+    else if (window)
+        std::printf("%-52s input waits not measured: no X display (run under xvfb-run)\n", "");
     std::fflush(stdout);
 }
 
@@ -147,10 +162,51 @@ void RunKeyringCase()
     MainWindow& w = c.Start();
     FrozenKeyring frozen;
     QTimer::singleShot(3000, [&frozen] { frozen.GoOn(); });
-    Run("修改, the Secret Service answers after 3 s", [&] {
-        SelectRows(w, {0});
-        w.按钮2->click();
-    });
+    Run(
+        "修改, the Secret Service answers after 3 s",
+        [&] {
+            SelectRows(w, {0});
+            w.按钮2->click();
+        },
+        &w);
+}
+
+// A collection sealed under the primary password at its real cost, opened as a new run would.
+void RunPrimaryPasswordCase()
+{
+    Collection c;
+    c.Seed({QStringLiteral("工作")}, {});
+    c.Execute(
+        QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
+                       "'u', 'p', '3', 'go', '1', '链接', '')"));
+    c.Start();
+    if (c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")) !=
+        VaultError::None) {
+        std::printf("the primary password case could not seal its collection\n");
+        return;
+    }
+    MainWindow& w = c.Start();
+    c.services.passwordAnswers.enqueue(QStringLiteral("主密码"));
+    Run(
+        "修改, the primary password checked (Argon2id, 256 MiB)",
+        [&] {
+            SelectRows(w, {0});
+            w.按钮2->click();
+        },
+        &w);
+}
+
+void RunClearCase()
+{
+    Collection c;
+    c.Seed({QStringLiteral("工作")}, {});
+    c.Execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                             "insert into 网址(名称, 地址, 分类, 备注) select '网站' || i, 'https://site' || i || "
+                             "'.example.cn/', '工作', '' from n"));
+    MainWindow& w = c.Start();
+    c.services.messageAnswers.enqueue(MessageAnswer::Yes);
+    Run("清空数据 of 1,000,000", [&] { Choose(w, QStringLiteral("清空数据")); }, &w);
+    std::printf("    said: %s\n", qPrintable(c.services.messages.value(1).text.left(40)));
 }
 
 void RunServerCases()
@@ -172,8 +228,8 @@ void RunServerCases()
         MainWindow& w = c.Start();
         c.services.fileAnswers.enqueue(WriteBookmarkHtml(c.Path(QStringLiteral("big.html")), 100000));
         QTimer::singleShot(1500, [server] { TestServer::DropConnections(server); });
-        Run("导入数据 of 100,000 on a server, dropped after 1.5 s",
-            [&] { Choose(w, QStringLiteral("导入数据")); });
+        Run("导入数据 of 100,000 on a server, dropped after 1.5 s", [&] { Choose(w, QStringLiteral("导入数据")); },
+            &w);
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
     {
@@ -183,10 +239,35 @@ void RunServerCases()
         MainWindow& w = c.Start();
         proxy.GoSilent();
         QTest::qWait(200);
-        Run("an act after a loss, the server then never answers", [&] {
-            Type(w, QStringLiteral("一"), QStringLiteral("https://1.cn/"), QStringLiteral("工作"));
-            QTest::keyClick(w.网站名框, Qt::Key_Return);
-        });
+        Run(
+            "an act after a loss, the server then never answers",
+            [&] {
+                Type(w, QStringLiteral("一"), QStringLiteral("https://1.cn/"), QStringLiteral("工作"));
+                QTest::keyClick(w.网站名框, Qt::Key_Return);
+            },
+            &w);
+    }
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        Collection c;
+        pointAt(c, server);
+        MainWindow& w = c.Start();
+        Type(w, QStringLiteral("一"), QStringLiteral("https://1.cn/"), QStringLiteral("工作"));
+        w.按钮1->click();
+        RecordTable other;
+        other.OpenServer(server);
+        other.BeginTransaction();
+        other.Update(Tables::Bookmarks, QStringLiteral("备注=?"), {}, {QStringLiteral("held")});
+        SelectRows(w, {0});
+        Run(
+            "修改 of a row another machine holds locked",
+            [&] {
+                w.网站名框->setText(QStringLiteral("二"));
+                w.按钮2->click();
+            },
+            &w);
+        std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(60)));
+        other.Rollback();
     }
 }
 
@@ -243,7 +324,7 @@ int main(int argc, char** argv)
         Collection c;
         MainWindow& w = c.Start();
         c.services.fileAnswers.enqueue(WriteBookmarkHtml(c.Path(QStringLiteral("big.html")), 1000000));
-        Run("导入数据, a bookmark HTML file of 1,000,000", [&] { Choose(w, QStringLiteral("导入数据")); });
+        Run("导入数据, a bookmark HTML file of 1,000,000", [&] { Choose(w, QStringLiteral("导入数据")); }, &w);
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
     {
@@ -255,6 +336,8 @@ int main(int argc, char** argv)
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
     RunKeyringCase();
+    RunPrimaryPasswordCase();
+    RunClearCase();
     RunServerCases();
     return 0;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages qavex needs to build, run and test, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite libgl-dev
-          xvfb xauth xdotool x11-utils libxcb1-dev libxcb-keysyms1-dev fonts-wqy-microhei
+          xvfb xauth xdotool x11-utils libxcb1-dev libxcb-keysyms1-dev fonts-wqy-microhei libxtst-dev
           sqlite3 mdbtools-dev pkg-config qt6-translations-l10n qt6-webchannel-dev libxml2-dev libqt6svg6 desktop-file-utils appstream lintian file
           libpsl-dev publicsuffix libuchardet-dev clang-14 libclang-rt-14-dev
           libsqlite3-dev libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
