@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,7 +32,12 @@ constexpr int SweepWidth = 200;
 
 InputWaitMeter::InputWaitMeter(QWidget& window)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb") || !window.windowHandle())
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    // Input goes to a window on the screen.
+    window.show();
+    window.raise();
+    if (!QTest::qWaitForWindowExposed(&window))
         return;
     qApp->installEventFilter(this);
     m_running = true;

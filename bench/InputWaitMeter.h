@@ -32,8 +32,8 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
     std::thread m_sender;
-    std::mutex m_mutex;         // guards m_keysSent and m_movesSent
-    std::deque<qint64> m_keysSent;  // nanoseconds, steady clock, oldest first
+    std::mutex m_mutex;                             // guards m_keysSent and m_movesSent
+    std::deque<qint64> m_keysSent;                  // nanoseconds, steady clock, oldest first
     std::deque<std::pair<int, qint64>> m_movesSent; // x of the move, when
     double m_longestKey = 0;
     double m_longestPointer = 0;

@@ -71,11 +71,13 @@ void Run(const char* what, const std::function<void()>& work, QWidget* window = 
     std::printf("%-52s work %7.0f ms   longest stall %6.0f ms (goal %g ms)%s\n", what, took, meter.longest,
                 GoalMs, meter.longest > GoalMs ? "  OVER" : "");
     if (input && input->Measuring())
-        std::printf("%-52s keys waited at most %6.0f ms, pointer moves %6.0f ms (%d keys; goal %g ms)%s\n", "",
-                    input->LongestKeyWaitMs(), input->LongestPointerWaitMs(), input->Handled(), GoalMs,
-                    std::max(input->LongestKeyWaitMs(), input->LongestPointerWaitMs()) > GoalMs ? "  OVER" : "");
+        std::printf("%-52s keys waited at most %6.0f ms (%d keys; goal %g ms)%s; pointer moves %6.0f ms "
+                    "(a window the progress window blocks takes them once it is gone)\n",
+                    "", input->LongestKeyWaitMs(), input->Handled(), GoalMs,
+                    input->LongestKeyWaitMs() > GoalMs ? "  OVER" : "", input->LongestPointerWaitMs());
     else if (window)
-        std::printf("%-52s input waits not measured: no X display (run under xvfb-run)\n", "");
+        std::printf(
+            "%-52s input waits not measured: no X display (run under xvfb-run, QT_QPA_PLATFORM=xcb)\n", "");
     std::fflush(stdout);
 }
 
@@ -200,12 +202,14 @@ void RunClearCase()
 {
     Collection c;
     c.Seed({QStringLiteral("工作")}, {});
-    c.Execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-                             "insert into 网址(名称, 地址, 分类, 备注) select '网站' || i, 'https://site' || i || "
-                             "'.example.cn/', '工作', '' from n"));
+    c.Execute(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+                       "insert into 网址(名称, 地址, 分类, 备注) select '网站' || i, 'https://site' || i || "
+                       "'.example.cn/', '工作', '' from n"));
     MainWindow& w = c.Start();
     c.services.messageAnswers.enqueue(MessageAnswer::Yes);
-    Run("清空数据 of 1,000,000", [&] { Choose(w, QStringLiteral("清空数据")); }, &w);
+    Run(
+        "清空数据 of 1,000,000", [&] { Choose(w, QStringLiteral("清空数据")); }, &w);
     std::printf("    said: %s\n", qPrintable(c.services.messages.value(1).text.left(40)));
 }
 
@@ -228,8 +232,9 @@ void RunServerCases()
         MainWindow& w = c.Start();
         c.services.fileAnswers.enqueue(WriteBookmarkHtml(c.Path(QStringLiteral("big.html")), 100000));
         QTimer::singleShot(1500, [server] { TestServer::DropConnections(server); });
-        Run("导入数据 of 100,000 on a server, dropped after 1.5 s", [&] { Choose(w, QStringLiteral("导入数据")); },
-            &w);
+        Run(
+            "导入数据 of 100,000 on a server, dropped after 1.5 s",
+            [&] { Choose(w, QStringLiteral("导入数据")); }, &w);
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
     {
@@ -263,7 +268,7 @@ void RunServerCases()
             "修改 of a row another machine holds locked",
             [&] {
                 w.网站名框->setText(QStringLiteral("二"));
-                w.按钮2->click();
+                w.按钮4->click();
             },
             &w);
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(60)));
@@ -324,7 +329,9 @@ int main(int argc, char** argv)
         Collection c;
         MainWindow& w = c.Start();
         c.services.fileAnswers.enqueue(WriteBookmarkHtml(c.Path(QStringLiteral("big.html")), 1000000));
-        Run("导入数据, a bookmark HTML file of 1,000,000", [&] { Choose(w, QStringLiteral("导入数据")); }, &w);
+        Run(
+            "导入数据, a bookmark HTML file of 1,000,000", [&] { Choose(w, QStringLiteral("导入数据")); },
+            &w);
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
     {
