@@ -50,12 +50,7 @@ std::optional<LoginSaver::Stored> LoginSaver::BookmarkOfSite(const CapturedLogin
             QStringLiteral("地址=?"), {address});
         if (rows.isEmpty())
             continue;
-        Stored stored{rows[0][0].toLongLong(), address, rows[0][1], rows[0][2], rows[0][3]};
-        // Only compared: a locked vault is not opened for it, the user is asked to save instead.
-        stored.password = PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
-                              .Reveal(stored.password, {Columns::Password, stored.id, address},
-                                      PasswordAccess::Asking::Quiet)
-                              .value_or(QString());
+        const Stored stored{rows[0][0].toLongLong(), address, rows[0][1], rows[0][2], rows[0][3]};
         const bool sameHost = bookmark.host().compare(login.page.host(), Qt::CaseInsensitive) == 0;
         const bool samePage =
             sameHost && bookmark.path().remove(TrailingSlash) == login.page.path().remove(TrailingSlash);
@@ -65,6 +60,13 @@ std::optional<LoginSaver::Stored> LoginSaver::BookmarkOfSite(const CapturedLogin
             bestScore = score;
         }
     }
+    // Only the chosen bookmark's password is opened, to be compared: a locked vault is not opened
+    // for it, the user is asked to save instead.
+    if (best)
+        best->password = PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
+                             .Reveal(best->password, {Columns::Password, best->id, best->address},
+                                     PasswordAccess::Asking::Quiet)
+                             .value_or(QString());
     return best;
 }
 
