@@ -249,6 +249,18 @@ private:
     qint64 m_lastId = 0;
 };
 
+void FileStore::StopWhen(const std::atomic<bool>* stop)
+{
+    sqlite3* connection = m_open ? SqliteOf(m_db) : nullptr;
+    if (!connection)
+        return;
+    // SQLite asks every few thousand steps of a statement; a non-zero answer ends it (SQLITE_INTERRUPT).
+    sqlite3_progress_handler(
+        connection, 10000,
+        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop));
+}
+
 std::unique_ptr<RowWriter> FileStore::Writer(const QString& table, const QStringList& columns, int unique)
 {
     if (!m_open)

@@ -39,6 +39,7 @@ public:
     bool Begin() override;
     bool Commit() override;
     void WriteOutChanges() override;
+    void StopWhen(const std::atomic<bool>* stop) override;
     bool Rollback() override;
     bool CopyInto(const QString& path) override;
     QString Path() const override;

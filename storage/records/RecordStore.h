@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ public:
     virtual bool Rollback() = 0;
     // What a long transaction changed so far goes to the file now, so that its commit stays short.
     virtual void WriteOutChanges() {}
+    // From now on a statement running on this connection gives up (fails) soon after `stop` is set;
+    // for work beside the window that the user may give up. Where the store cannot, it runs on.
+    virtual void StopWhen(const std::atomic<bool>* /*stop*/) {}
 
     virtual bool CopyInto(const QString& /*path*/) { return false; }
     virtual QString Path() const { return {}; }

@@ -109,6 +109,29 @@ private slots:
         QCOMPARE(w.Bookmarks().rowCount(), 1);
     }
 
+    // The first search builds the index beside the window; 取消 stops the building where it is and
+    // leaves no half index behind, and the search still finds by looking at every row.
+    void cancelledIndexLeavesNothingBehind()
+    {
+        Collection c;
+        c.Seed({QStringLiteral("甲")}, {});
+        c.Execute(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                           "insert into 网址(名称, 地址, 分类, 备注) select '站' || i, 'https://s' || i || "
+                           "'.cn/', '甲', '' from n"));
+        MainWindow& w = c.Start();
+        w.SetProgressDelay(0);
+        CancelProgressLater cancel(0, QStringLiteral("第一次查找，正在为全部网址建立索引……"));
+        c.services.inputAnswers.enqueue(QStringLiteral("站29999"));
+        Choose(w, QStringLiteral("在名称中查找..."));
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(Names(w).size(), 11); // 29999 and 299990–299999
+        // Time for a building that went on to store what it built.
+        QTest::qWait(3000);
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from sqlite_master where name like '网址索引%'")),
+                 QStringList{"0"});
+    }
+
     // Bulk imports and clearing set the index aside and make it again: searches after them see
     // exactly what is stored.
     void searchFollowsBulkChanges()
