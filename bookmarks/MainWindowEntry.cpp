@@ -383,23 +383,10 @@ ClearOutcome MainWindow::ClearBesideTheWindow()
     // delete. 取消 stops it before the deletion is stored, and the end is waited for either way, so
     // that what is said is what happened.
     RecordTable& database = *m_globals.Database;
-    const QString path = database.Path();
-    const QString base = BackupBase(database, m_services.ProgramDirectory());
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    auto outcome = std::make_shared<std::atomic<ClearOutcome>>(ClearOutcome::Failed);
-    AsideThreads::Add({stop, done, std::thread([path, base, stop, done, outcome] {
-                           *outcome = ClearCollectionFile(path, base, *stop);
-                           *done = true;
-                       })});
-    for (bool stopping = false;; stopping = true) {
-        WorkProgress progress(this, stopping ? BookmarkTexts::StoppingClear : BookmarkTexts::Clearing,
-                              stopping ? 0 : m_progressDelayMs);
-        if (progress.WaitFor([done] { return done->load(); }))
-            break;
-        *stop = true;
-    }
-    return *outcome;
+    return WorkProgress::RunAsideToEnd<ClearOutcome>(
+        this, BookmarkTexts::Clearing, m_progressDelayMs,
+        [path = database.Path(), base = BackupBase(database, m_services.ProgramDirectory())](
+            const std::atomic<bool>& stop) { return ClearCollectionFile(path, base, stop); });
 }
 
 ClearOutcome MainWindow::ClearOnServer()

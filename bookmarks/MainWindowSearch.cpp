@@ -48,16 +48,17 @@ void MainWindow::ShowMatches(const QString& column, const QString& text)
     if (!text.contains(QChar(0)) && !SearchIndex::Exists(database)) {
         // Once for a collection every row goes into the index: seconds for a million rows, so
         // on a connection of its own beside the window. Cancelled, the building stops where it is
-        // and leaves nothing behind, and this search scans.
-        WorkProgress progress(this, BookmarkTexts::IndexingBookmarks, m_progressDelayMs);
-        progress.RunAsideStoppable<bool>([path = database.Path()](const std::atomic<bool>& stop) {
-            RecordTable aside;
-            if (!aside.Open(path))
-                return false;
-            if (aside.Store())
-                aside.Store()->StopWhen(&stop);
-            return SearchIndex::Ensure(aside);
-        });
+        // and leaves nothing behind (waited for until it has let go of the file), and this search
+        // scans.
+        WorkProgress::RunAsideToEnd<bool>(this, BookmarkTexts::IndexingBookmarks, m_progressDelayMs,
+                                          [path = database.Path()](const std::atomic<bool>& stop) {
+                                              RecordTable aside;
+                                              if (!aside.Open(path))
+                                                  return false;
+                                              if (aside.Store())
+                                                  aside.Store()->StopWhen(&stop);
+                                              return SearchIndex::Ensure(aside);
+                                          });
     }
     std::optional<std::vector<qint64>> ids = MatchingIds(column, text);
     if (!ids) {

@@ -58,6 +58,11 @@ bool WorkProgress::Step(qint64 done, qint64 total)
     return !m_cancelled;
 }
 
+QString WorkProgress::StoppingLabel()
+{
+    return BookmarkTexts::Stopping;
+}
+
 std::function<bool(qint64, qint64)> WorkProgress::Callback()
 {
     return [this](qint64 done, qint64 total) { return Step(done, total); };

@@ -56,7 +56,41 @@ public:
         return true;
     }
 
+    // Work that stops when told and whose end must be known before the window goes on (it holds the
+    // collection, or what it did is said afterwards): "取消" tells it to stop, and it is waited for
+    // until it has. Its thread is joined when qavex ends.
+    template <typename Result>
+    static Result RunAsideToEnd(QWidget* owner, const QString& label, int showAfterMs,
+                                std::function<Result(const std::atomic<bool>& stop)> work)
+    {
+        struct Shared {
+            std::mutex mutex;
+            std::optional<Result> result;
+        };
+        auto shared = std::make_shared<Shared>();
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        AsideThreads::Add({stop, done, std::thread([shared, stop, done, work = std::move(work)] {
+                               Result result = work(*stop);
+                               {
+                                   const std::lock_guard lock(shared->mutex);
+                                   shared->result = std::move(result);
+                               }
+                               *done = true;
+                           })});
+        for (bool stopping = false;; stopping = true) {
+            WorkProgress progress(owner, stopping ? StoppingLabel() : label, stopping ? 0 : showAfterMs);
+            if (progress.WaitFor([done] { return done->load(); }))
+                break;
+            *stop = true;
+        }
+        const std::lock_guard lock(shared->mutex);
+        return std::move(*shared->result);
+    }
+
 private:
+    static QString StoppingLabel();
+
     QWidget* m_owner;
     QString m_label;
     int m_showAfterMs;

@@ -335,7 +335,7 @@ private slots:
         c.services.passwordAnswers.enqueue(Primary);
         std::optional<CancelProgressLater> cancel;
         if (givenUp)
-            cancel.emplace(100, QStringLiteral("正在核对主密码……"));
+            cancel.emplace(300, QStringLiteral("正在核对主密码……"));
         LoopTurns loop;
         AccountDialog* d = OpenAccountDialog(w, 1);
         QVERIFY(loop.turns >= 3);
