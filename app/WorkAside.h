@@ -91,33 +91,48 @@ inline void Add(Running running)
 
 } // namespace AsideThreads
 
+// Work on a thread beside the window that can be told to stop; when qavex ends, it is told to and
+// waited for. `value` is there once `done` is set.
+template <typename Result> struct AsideWork {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::mutex mutex; // guards value
+    std::optional<Result> value;
+
+    std::optional<Result> Take()
+    {
+        const std::lock_guard lock(mutex);
+        return std::move(value);
+    }
+};
+
+template <typename Result>
+std::shared_ptr<AsideWork<Result>> StartAside(std::function<Result(const std::atomic<bool>& stop)> work)
+{
+    auto aside = std::make_shared<AsideWork<Result>>();
+    AsideThreads::Add({aside->stop, aside->done, std::thread([aside, work = std::move(work)] {
+                           Result result = work(*aside->stop);
+                           {
+                               const std::lock_guard lock(aside->mutex);
+                               aside->value = std::move(result);
+                           }
+                           *aside->done = true;
+                       })});
+    return aside;
+}
+
 // The same for work that can stop when told (a look at a server that may never answer): given up,
 // it is told to stop; when qavex ends, it is stopped and waited for.
 template <typename Result>
 std::optional<Result> RunAsideStoppable(std::function<Result(const std::atomic<bool>& stop)> work,
                                         const Waiter& wait)
 {
-    struct Shared {
-        std::mutex mutex;
-        std::optional<Result> result;
-    };
-    auto shared = std::make_shared<Shared>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    AsideThreads::Add({stop, done, std::thread([shared, stop, done, work = std::move(work)] {
-                           Result result = work(*stop);
-                           {
-                               const std::lock_guard lock(shared->mutex);
-                               shared->result = std::move(result);
-                           }
-                           *done = true;
-                       })});
-    if (!wait([done] { return done->load(); })) {
-        *stop = true;
+    const auto aside = StartAside<Result>(std::move(work));
+    if (!wait([done = aside->done] { return done->load(); })) {
+        *aside->stop = true;
         return std::nullopt;
     }
-    const std::lock_guard lock(shared->mutex);
-    return std::move(shared->result);
+    return aside->Take();
 }
 
 // Large results (a million parsed lines) are freed on a thread of their own: freeing them takes the

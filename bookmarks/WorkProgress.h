@@ -63,29 +63,14 @@ public:
     static Result RunAsideToEnd(QWidget* owner, const QString& label, int showAfterMs,
                                 std::function<Result(const std::atomic<bool>& stop)> work)
     {
-        struct Shared {
-            std::mutex mutex;
-            std::optional<Result> result;
-        };
-        auto shared = std::make_shared<Shared>();
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        AsideThreads::Add({stop, done, std::thread([shared, stop, done, work = std::move(work)] {
-                               Result result = work(*stop);
-                               {
-                                   const std::lock_guard lock(shared->mutex);
-                                   shared->result = std::move(result);
-                               }
-                               *done = true;
-                           })});
+        const auto aside = StartAside<Result>(std::move(work));
         for (bool stopping = false;; stopping = true) {
             WorkProgress progress(owner, stopping ? StoppingLabel() : label, stopping ? 0 : showAfterMs);
-            if (progress.WaitFor([done] { return done->load(); }))
+            if (progress.WaitFor([done = aside->done] { return done->load(); }))
                 break;
-            *stop = true;
+            *aside->stop = true;
         }
-        const std::lock_guard lock(shared->mutex);
-        return std::move(*shared->result);
+        return std::move(*aside->Take());
     }
 
 private:
