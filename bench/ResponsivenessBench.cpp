@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -148,8 +149,10 @@ void WhenBrowserChoice()
     });
 }
 
-// A keyring-protected collection opened while the Secret Service stands still for 3 s.
-void RunKeyringCase()
+// 高级 (the account dialog) on a bookmark whose password is sealed under `mode`, as a new run opens
+// it: the key is fetched from the Secret Service (here standing still for 3 s) or derived from the
+// primary password at its real cost while the dialog waits.
+void RunSealedCase(const char* what, PasswordProtection mode)
 {
     Collection c;
     c.Seed({QStringLiteral("工作")}, {});
@@ -157,40 +160,19 @@ void RunKeyringCase()
         QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
                        "'u', 'p', '3', 'go', '1', '链接', '')"));
     c.Start();
-    if (c.Globals().Vault->SwitchTo(PasswordProtection::Keyring) != VaultError::None) {
-        std::printf("no Secret Service here: the keyring case left out\n");
-        return;
-    }
-    MainWindow& w = c.Start();
-    FrozenKeyring frozen;
-    QTimer::singleShot(3000, [&frozen] { frozen.GoOn(); });
-    Run(
-        "修改, the Secret Service answers after 3 s",
-        [&] {
-            SelectRows(w, {0});
-            w.按钮2->click();
-        },
-        &w);
-}
-
-// A collection sealed under the primary password at its real cost, opened as a new run would.
-void RunPrimaryPasswordCase()
-{
-    Collection c;
-    c.Seed({QStringLiteral("工作")}, {});
-    c.Execute(
-        QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
-                       "'u', 'p', '3', 'go', '1', '链接', '')"));
-    c.Start();
-    if (c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")) !=
-        VaultError::None) {
-        std::printf("the primary password case could not seal its collection\n");
+    if (c.Globals().Vault->SwitchTo(mode, QStringLiteral("主密码")) != VaultError::None) {
+        std::printf("%s: the collection could not be sealed here, left out\n", what);
         return;
     }
     MainWindow& w = c.Start();
     c.services.passwordAnswers.enqueue(QStringLiteral("主密码"));
+    std::optional<FrozenKeyring> frozen;
+    if (mode == PasswordProtection::Keyring) {
+        frozen.emplace();
+        QTimer::singleShot(3000, [&frozen] { frozen->GoOn(); });
+    }
     Run(
-        "修改, the primary password checked (Argon2id, 256 MiB)",
+        what,
         [&] {
             SelectRows(w, {0});
             w.按钮2->click();
@@ -202,10 +184,7 @@ void RunClearCase()
 {
     Collection c;
     c.Seed({QStringLiteral("工作")}, {});
-    c.Execute(
-        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-                       "insert into 网址(名称, 地址, 分类, 备注) select '网站' || i, 'https://site' || i || "
-                       "'.example.cn/', '工作', '' from n"));
+    c.AddNumberedBookmarks(1000000, QStringLiteral("工作"));
     MainWindow& w = c.Start();
     c.services.messageAnswers.enqueue(MessageAnswer::Yes);
     Run(
@@ -342,8 +321,9 @@ int main(int argc, char** argv)
         Run("从浏览器导入, a profile of 100,000", [&] { Choose(w, QStringLiteral("从浏览器导入...")); });
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(40)));
     }
-    RunKeyringCase();
-    RunPrimaryPasswordCase();
+    RunSealedCase("高级, the Secret Service answers after 3 s", PasswordProtection::Keyring);
+    RunSealedCase("高级, the primary password checked (Argon2id, 256 MiB)",
+                  PasswordProtection::PrimaryPassword);
     RunClearCase();
     RunServerCases();
     return 0;

@@ -249,6 +249,12 @@ void AccountDialog::Modify()
     }
     if (!RefuseBadSecret())
         return;
+    // Deleted on another machine since it was shown: what was typed stays to be added again.
+    if (m_shownId <= 0) {
+        services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
+                             BookmarkTexts::ErrorTitle, this);
+        return;
+    }
     const BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
     const QString oldCategory = bookmarks.Cell(row, BookmarkListModel::CategoryColumn);
     const BookmarkRecord b = Entered();

@@ -195,7 +195,6 @@ private:
     void DeleteSelectedBookmarks();
     void ClearAllData();
     ClearOutcome ClearBesideTheWindow();
-    ClearOutcome ClearOnServer();
     // The entry fields empty, when they show a bookmark that is gone.
     void ForgetDeletedEntry(const QStringList& deletedAddresses);
     void ToggleBuiltInBrowser();

@@ -16,7 +16,6 @@
 #include "PasswordAccess.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
-#include "SearchIndex.h"
 #include "StorageNames.h"
 #include "WorkProgress.h"
 
@@ -349,7 +348,9 @@ void MainWindow::ClearAllData()
             MessageStyle::YesNo | MessageStyle::QuestionIcon | MessageStyle::SecondIsDefault,
             BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
         return;
-    const ClearOutcome outcome = database.IsServer() ? ClearOnServer() : ClearBesideTheWindow();
+    const ClearOutcome outcome =
+        database.IsServer() ? ClearCollection(database, BackupBase(database, m_services.ProgramDirectory()))
+                            : ClearBesideTheWindow();
     if (outcome != ClearOutcome::Cleared) {
         m_services.ShowMessage(
             outcome == ClearOutcome::Stopped        ? BookmarkTexts::ClearStopped
@@ -387,21 +388,4 @@ ClearOutcome MainWindow::ClearBesideTheWindow()
         this, BookmarkTexts::Clearing, m_progressDelayMs,
         [path = database.Path(), base = BackupBase(database, m_services.ProgramDirectory())](
             const std::atomic<bool>& stop) { return ClearCollectionFile(path, base, stop); });
-}
-
-ClearOutcome MainWindow::ClearOnServer()
-{
-    RecordTable& database = *m_globals.Database;
-    // What is cleared by mistake can be had back from the copy.
-    if (!BackUpDatabase(database, BackupBase(database, m_services.ProgramDirectory())))
-        return ClearOutcome::BackupFailed;
-    // The search index is emptied at once rather than row by row.
-    const bool indexed = SearchIndex::Exists(database);
-    if (!database.BeginTransaction() || (indexed && !SearchIndex::Drop(database)) ||
-        !database.DeleteAll(Tables::Bookmarks) || !database.DeleteAll(Tables::Categories) ||
-        (indexed && !SearchIndex::Create(database)) || !database.Commit()) {
-        database.Rollback();
-        return ClearOutcome::Failed;
-    }
-    return ClearOutcome::Cleared;
 }

@@ -5,23 +5,20 @@
 #include "SearchIndex.h"
 #include "StorageNames.h"
 
-ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
-                                 const std::atomic<bool>& stop)
+ClearOutcome ClearCollection(RecordTable& database, const QString& backupBase, const std::atomic<bool>* stop)
 {
-    RecordTable database;
-    if (!database.Open(path))
-        return ClearOutcome::Failed;
+    const auto stopped = [stop] { return stop && stop->load(); };
     // What is cleared by mistake can be had back from the copy.
     if (!BackUpDatabase(database, backupBase))
         return ClearOutcome::BackupFailed;
-    if (stop)
+    if (stopped())
         return ClearOutcome::Stopped;
     // The search index is emptied at once rather than row by row.
     const bool indexed = SearchIndex::Exists(database);
     const bool deleted = database.BeginTransaction() && (!indexed || SearchIndex::Drop(database)) &&
                          database.DeleteAll(Tables::Bookmarks) && database.DeleteAll(Tables::Categories) &&
                          (!indexed || SearchIndex::Create(database));
-    if (!deleted || stop) {
+    if (!deleted || stopped()) {
         database.Rollback();
         return deleted ? ClearOutcome::Stopped : ClearOutcome::Failed;
     }
@@ -30,4 +27,13 @@ ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
         return ClearOutcome::Failed;
     }
     return ClearOutcome::Cleared;
+}
+
+ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
+                                 const std::atomic<bool>& stop)
+{
+    RecordTable database;
+    if (!database.Open(path))
+        return ClearOutcome::Failed;
+    return ClearCollection(database, backupBase, &stop);
 }

@@ -85,8 +85,8 @@ PasswordVault::PasswordVault(RecordTable& records, SystemKeyring keyring)
 PasswordVault::~PasswordVault()
 {
     // A derivation given up still runs to its end: it is waited for, not cut off.
-    for (std::thread& thread : m_derivations)
-        thread.join();
+    for (Derivation& derivation : m_derivations)
+        derivation.thread.join();
 }
 
 std::optional<SecretBytes> PasswordVault::DeriveKey(const QString& password, const QByteArray& salt,
@@ -107,13 +107,25 @@ std::optional<SecretBytes> PasswordVault::DeriveKey(const QString& password, con
         std::optional<SecretBytes> key;
     };
     auto shared = std::make_shared<Shared>();
-    m_derivations.emplace_back([shared, text = std::move(text), salt, operations, memory]() mutable {
-        std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
-        text = SecretBytes();
-        const std::lock_guard lock(shared->mutex);
-        shared->key = std::move(key);
-        shared->done = true;
+    // Those given up earlier and ended since are let go of.
+    std::erase_if(m_derivations, [](Derivation& earlier) {
+        if (!*earlier.done)
+            return false;
+        earlier.thread.join();
+        return true;
     });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_derivations.push_back(
+        {ended, std::thread([shared, ended, text = std::move(text), salt, operations, memory]() mutable {
+             std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
+             text = SecretBytes();
+             {
+                 const std::lock_guard lock(shared->mutex);
+                 shared->key = std::move(key);
+                 shared->done = true;
+             }
+             *ended = true;
+         })});
     const bool finished = m_waiter([shared] {
         const std::lock_guard lock(shared->mutex);
         return shared->done;
@@ -449,7 +461,7 @@ bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes*
                 else if (plain && !IsBoundText(stored))
                     changed = SealBoundText(*plain, key, PlaceData(place, key));
                 if (plain)
-                    plain->fill(u'\0');
+                    WipeText(*plain);
             }
             if (error != VaultError::None)
                 return false;

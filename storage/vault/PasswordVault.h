@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -137,6 +139,10 @@ private:
     bool m_unboundOpen = false;
     Waiter m_waiter;
     // Derivations run beside the window (one given up runs on): joined when the vault goes.
-    std::vector<std::thread> m_derivations;
+    struct Derivation {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::thread thread;
+    };
+    std::vector<Derivation> m_derivations;
     QString m_keyringError;
 };

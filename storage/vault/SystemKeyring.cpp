@@ -31,6 +31,7 @@ SystemKeyring::Answer Wait(QKeychain::Job* job, int timeoutMs)
         if (*done)
             return;
         *done = true;
+        answer->answered = true;
         answer->ok = finished->error() == QKeychain::NoError;
         answer->missing = finished->error() == QKeychain::EntryNotFound;
         answer->error = finished->errorString();
@@ -94,7 +95,7 @@ SystemKeyring::Answer SystemKeyring::Write(const QString& item, const QByteArray
     QByteArray held(data.constData(), data.size());
     job->setBinaryData(held);
     Answer answer = Wait(job, m_timeoutMs);
-    if (answer.ok || !answer.error.isEmpty())
+    if (answer.answered)
         WipeShared(held);
     return answer;
 }

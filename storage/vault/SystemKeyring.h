@@ -19,6 +19,7 @@ public:
         QByteArray data;
         QString error;          // the service's reason, for the user
         bool cancelled = false; // the user stopped waiting
+        bool answered = false;  // the service answered (the job is done with what it was given)
     };
 
     // Waits for `finished` while the windows stay live; false when the user gave up. Given by the

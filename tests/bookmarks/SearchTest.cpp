@@ -115,10 +115,7 @@ private slots:
     {
         Collection c;
         c.Seed({QStringLiteral("甲")}, {});
-        c.Execute(
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
-                           "insert into 网址(名称, 地址, 分类, 备注) select '站' || i, 'https://s' || i || "
-                           "'.cn/', '甲', '' from n"));
+        c.AddNumberedBookmarks(300000, QStringLiteral("甲"));
         MainWindow& w = c.Start();
         w.SetProgressDelay(0);
         CancelProgressLater cancel(0, QStringLiteral("第一次查找，正在为全部网址建立索引……"));

@@ -28,6 +28,9 @@ public:
     // A database holding these categories and bookmarks, in this order.
     void Seed(const QStringList& categories, const QList<Bookmark>& bookmarks);
     void WriteSettings(const QByteArray& content);
+    // Bookmarks 站1 … 站`count` (https://s1.example.cn/ …) in `category`, written by SQLite itself: a
+    // million take a few seconds.
+    void AddNumberedBookmarks(int count, const QString& category);
     // Runs statements on the database beside the program (triggers that refuse changes, say).
     void Execute(const QString& statement);
     // The first column of every row the query returns.
