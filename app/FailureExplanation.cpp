@@ -27,6 +27,9 @@ const std::array ServerReasons{
     Reason{"could not translate host name|name or service not known|temporary failure in name resolution",
            u"找不到这个主机", u"请检查“主机”的拼写和网络连接。"},
     Reason{"connection refused", u"服务器拒绝连接", u"请确认服务器已经启动，“主机”和“端口”填写正确。"},
+    // No answer at all: what was sent may still have been done.
+    Reason{"did not answer within", u"服务器长时间没有回应",
+           u"这次操作可能已经保存，也可能没有：服务器恢复后请查看列表。请检查网络连接和服务器。"},
     Reason{"timeout|timed out", u"服务器没有及时回应", u"请检查网络连接，或稍后再试。"},
     Reason{
         "server closed the connection|terminating connection|no connection to the server|connection to "

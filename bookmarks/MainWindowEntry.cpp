@@ -25,6 +25,8 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <optional>
+
 namespace {
 
 const QString AddressIs = QStringLiteral("地址=?");
@@ -348,9 +350,7 @@ void MainWindow::ClearAllData()
             MessageStyle::YesNo | MessageStyle::QuestionIcon | MessageStyle::SecondIsDefault,
             BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
         return;
-    const ClearOutcome outcome =
-        database.IsServer() ? ClearCollection(database, BackupBase(database, m_services.ProgramDirectory()))
-                            : ClearBesideTheWindow();
+    const ClearOutcome outcome = ClearBesideTheWindow();
     if (outcome != ClearOutcome::Cleared) {
         m_services.ShowMessage(
             outcome == ClearOutcome::Stopped        ? BookmarkTexts::ClearStopped
@@ -386,6 +386,10 @@ ClearOutcome MainWindow::ClearBesideTheWindow()
     RecordTable& database = *m_globals.Database;
     return WorkProgress::RunAsideToEnd<ClearOutcome>(
         this, BookmarkTexts::Clearing, m_progressDelayMs,
-        [path = database.Path(), base = BackupBase(database, m_services.ProgramDirectory())](
-            const std::atomic<bool>& stop) { return ClearCollectionFile(path, base, stop); });
+        [path = database.Path(),
+         server = database.IsServer() ? std::optional<ServerAddress>(database.Server()) : std::nullopt,
+         base = BackupBase(database, m_services.ProgramDirectory())](const std::atomic<bool>& stop) {
+            return server ? ClearCollectionOnServer(*server, base, stop)
+                          : ClearCollectionFile(path, base, stop);
+        });
 }

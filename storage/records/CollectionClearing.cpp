@@ -37,3 +37,12 @@ ClearOutcome ClearCollectionFile(const QString& path, const QString& backupBase,
         return ClearOutcome::Failed;
     return ClearCollection(database, backupBase, &stop);
 }
+
+ClearOutcome ClearCollectionOnServer(const ServerAddress& server, const QString& backupBase,
+                                     const std::atomic<bool>& stop)
+{
+    RecordTable database;
+    if (!database.OpenServer(server))
+        return ClearOutcome::Failed;
+    return ClearCollection(database, backupBase, &stop);
+}

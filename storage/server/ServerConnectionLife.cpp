@@ -44,8 +44,9 @@ bool ServerStore::OpenAgain()
     m_statements.clear();
     m_connectionWatch.reset();
     m_db.close();
-    if (!m_db.open()) {
-        m_lastError = ReasonOf(m_db.lastError());
+    if (!m_db.open() || !SetNonblocking()) {
+        m_lastError = m_db.isOpen() ? QString::fromUtf8(PQerrorMessage(Connection())).trimmed()
+                                    : ReasonOf(m_db.lastError());
         m_db.close();
         // One attempt for one act: its caller says why. Not told as a new loss, which would also
         // come from rows read for painting, one message after another.
@@ -139,6 +140,7 @@ bool ServerStore::Subscribe()
     PGconn* connection = Connection();
     if (!connection)
         return false;
-    const Answer answer(PQexec(connection, ("listen " + ChangeChannel).constData()), &PQclear);
+    const QByteArray listen = "listen " + ChangeChannel;
+    const Answer answer = Exchange([&](PGconn* open) { return PQsendQuery(open, listen.constData()); });
     return PQresultStatus(answer.get()) == PGRES_COMMAND_OK;
 }

@@ -119,21 +119,21 @@ bool ServerRowWriter::Send()
         return false;
     if (m_rows == 0)
         return true;
-    PGconn* connection = m_store.Connection();
-    ServerStore::Answer started(PQexec(connection, m_copy.constData()), &PQclear);
+    const ServerStore::Answer started =
+        m_store.Exchange([this](PGconn* connection) { return PQsendQuery(connection, m_copy.constData()); });
     if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
-        m_store.NoteAnswerFailure(started.get());
+        if (started)
+            m_store.NoteAnswerFailure(started.get());
         return m_failed = true, false;
     }
-    const bool sent = PQputCopyData(connection, m_batch.constData(), int(m_batch.size())) == 1 &&
-                      PQputCopyEnd(connection, nullptr) == 1;
-    // The answer comes whatever was sent; the connection is ready again only once it is read.
-    ServerStore::Answer answer(PQgetResult(connection), &PQclear);
-    const bool ok = sent && PQresultStatus(answer.get()) == PGRES_COMMAND_OK;
-    // Read to the end first: a server that ended the connection is noticed there.
-    while (PGresult* more = PQgetResult(connection))
-        PQclear(more);
-    if (!ok)
+    // The batch is queued whole (the connection does not block); the exchange writes it out
+    // within its deadline and reads the copy's answer, which comes whatever was sent.
+    const ServerStore::Answer answer = m_store.Exchange([this](PGconn* connection) {
+        return PQputCopyData(connection, m_batch.constData(), int(m_batch.size())) == 1 &&
+               PQputCopyEnd(connection, nullptr) == 1;
+    });
+    const bool ok = PQresultStatus(answer.get()) == PGRES_COMMAND_OK;
+    if (!ok && answer)
         m_store.NoteAnswerFailure(answer.get());
     m_batch.clear();
     m_rows = 0;

@@ -34,6 +34,28 @@ bool HoldsNul(const QVariantList& args)
     return false;
 }
 
+// The server's numbered placeholders for ours, quoted text left as it is.
+QString ServerPlaceholders(const QString& statement)
+{
+    QString text;
+    text.reserve(statement.size() + 16);
+    QChar quote;
+    int number = 0;
+    for (const QChar c : statement) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += u'$' + QString::number(++number);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
 QString FirstLine(const char* message)
 {
     return QString::fromUtf8(message).section(u'\n', 0, 0).trimmed();
@@ -103,12 +125,19 @@ bool ServerStore::Open(const ServerAddress& server)
     // machine holds locked fails the act after a few seconds rather than holding it until released.
     m_db.setConnectOptions(
         QStringLiteral("connect_timeout=5;application_name=qavex;keepalives=1;"
-                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;options='-c %1'")
-            .arg(LockTimeoutSetting));
+                       "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;tcp_user_timeout=%1;"
+                       "options='-c %2 -c %3'")
+            .arg(AnswerDeadlineMs)
+            .arg(QLatin1String(LockTimeoutSetting), QLatin1String(StatementTimeoutSetting)));
     m_open = m_db.open();
     if (!m_open) {
         m_lastError = ReasonOf(m_db.lastError());
         m_db.close();
+        return false;
+    }
+    if (!SetNonblocking()) {
+        m_lastError = QString::fromUtf8(PQerrorMessage(Connection())).trimmed();
+        Close();
         return false;
     }
     WatchConnection();
@@ -118,7 +147,7 @@ bool ServerStore::Open(const ServerAddress& server)
 void ServerStore::Close()
 {
     m_connectionWatch.reset();
-    // Prepared statements are taken down while their connection is there.
+    // Prepared statements go with their connection.
     m_statements.clear();
     if (m_db.isValid())
         m_db.close();
@@ -160,39 +189,37 @@ bool ServerStore::Refused(const QVariantList& args)
     return true;
 }
 
-const ServerStore::Prepared* ServerStore::Prepare(const QString& statement)
+const QByteArray* ServerStore::Prepare(const QString& statement)
 {
     const auto known = m_statements.find(statement);
     if (known != m_statements.end())
         return &known->second;
-    if (m_statements.size() > 64)
+    if (m_statements.size() > 64) {
         m_statements.clear();
-    // QtSql turns the placeholders into the server's and prepares the statement under a name of
-    // its own; the newest prepared statement of this session is that one.
-    auto holder = std::make_unique<QSqlQuery>(m_db);
-    if (!holder->prepare(statement)) {
-        NoteReason(ReasonOf(holder->lastError()), false);
-        m_duplicate = false;
-        if (!m_lost && PQstatus(Connection()) == CONNECTION_BAD)
-            LoseConnection(m_lastError);
+        // Outside a transaction only: inside one a failure would end it.
+        if (!m_inTransaction)
+            RunPlain("deallocate all");
+    }
+    const QByteArray name = "qavex_" + QByteArray::number(++m_statementCount);
+    const QByteArray text = ServerPlaceholders(statement).toUtf8();
+    const Answer prepared = Exchange([&](PGconn* connection) {
+        return PQsendPrepare(connection, name.constData(), text.constData(), 0, nullptr);
+    });
+    const ExecStatusType status = PQresultStatus(prepared.get());
+    if (!prepared || status != PGRES_COMMAND_OK) {
+        if (prepared)
+            NoteAnswerFailure(prepared.get());
         return nullptr;
     }
-    // QtSql numbers the statements it prepares with one rising hexadecimal count.
-    const Answer named = RunPlain("select name from pg_prepared_statements order by length(name) desc, "
-                                  "name desc limit 1");
-    if (!named || PQntuples(named.get()) != 1)
-        return nullptr;
-    Prepared& prepared = m_statements[statement];
-    prepared.holder = std::move(holder);
-    prepared.name = QByteArray(PQgetvalue(named.get(), 0, 0));
-    return &prepared;
+    return &(m_statements[statement] = name);
 }
 
 ServerStore::Answer ServerStore::RunPlain(const QByteArray& statement)
 {
-    Answer answer(PQexec(Connection(), statement.constData()), &PQclear);
+    Answer answer =
+        Exchange([&](PGconn* connection) { return PQsendQuery(connection, statement.constData()); });
     const ExecStatusType status = PQresultStatus(answer.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    if (answer && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         NoteAnswerFailure(answer.get());
         answer.reset();
     }
@@ -204,7 +231,7 @@ ServerStore::Answer ServerStore::Run(const QString& statement, const QVariantLis
     Answer answer(nullptr, &PQclear);
     if (!Usable() || Refused(args))
         return answer;
-    const Prepared* prepared = Prepare(statement);
+    const QByteArray* prepared = Prepare(statement);
     if (!prepared)
         return answer;
     // Text values are never stored as NULL: an empty entry field gives a null QString, and the
@@ -217,10 +244,12 @@ ServerStore::Answer ServerStore::Run(const QString& statement, const QVariantLis
         values.push_back(null ? QByteArray() : arg.toString().toUtf8());
         pointers.push_back(null ? nullptr : values.back().constData());
     }
-    answer.reset(PQexecPrepared(Connection(), prepared->name.constData(), int(pointers.size()),
-                                pointers.data(), nullptr, nullptr, binary ? 1 : 0));
+    answer = Exchange([&](PGconn* connection) {
+        return PQsendQueryPrepared(connection, prepared->constData(), int(pointers.size()), pointers.data(),
+                                   nullptr, nullptr, binary ? 1 : 0);
+    });
     const ExecStatusType status = PQresultStatus(answer.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    if (answer && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         NoteAnswerFailure(answer.get());
         answer.reset();
     }
@@ -335,11 +364,11 @@ bool ServerStore::Commit()
 {
     if (!m_open || m_lost)
         return false;
-    Answer answer(PQexec(Connection(), "commit"), &PQclear);
+    const Answer answer = Exchange([](PGconn* connection) { return PQsendQuery(connection, "commit"); });
     // A transaction a statement failed in ends with the server's "ROLLBACK" to a commit.
     const bool ok = PQresultStatus(answer.get()) == PGRES_COMMAND_OK &&
                     std::strcmp(PQcmdStatus(answer.get()), "ROLLBACK") != 0;
-    if (!ok)
+    if (!ok && answer)
         NoteAnswerFailure(PQresultStatus(answer.get()) == PGRES_COMMAND_OK ? nullptr : answer.get(), true);
     // Notices held back during the transaction come with the commit's answer.
     TakeNotices();
@@ -353,7 +382,7 @@ bool ServerStore::Rollback()
     m_inTransaction = false;
     if (!m_open || m_lost)
         return false;
-    const Answer answer(PQexec(Connection(), "rollback"), &PQclear);
+    const Answer answer = Exchange([](PGconn* connection) { return PQsendQuery(connection, "rollback"); });
     return PQresultStatus(answer.get()) == PGRES_COMMAND_OK;
 }
 

@@ -14,15 +14,19 @@ class QSocketNotifier;
 struct pg_conn;
 struct pg_result;
 
-// A collection on a PostgreSQL server. QtSql opens the connection and prepares each statement
-// once (it turns the `?` placeholders into the server's own); libpq runs the prepared statements
-// with their values as parameters, one trip each, IDs in binary. The store notices a connection
+// A collection on a PostgreSQL server. QtSql opens the connection; libpq prepares each statement
+// once and runs it with its values as parameters, one trip each, IDs in binary, every exchange
+// within a deadline. The store notices a connection
 // that goes away (by a statement or, while idle, by its socket), opens it again at the next act
 // and passes on the notices other machines' changes send.
 class ServerStore : public RecordStore {
 public:
     // How long a statement waits for a row another connection holds locked.
     static constexpr const char* LockTimeoutSetting = "lock_timeout=5s";
+    // How long the server may work on one statement, and how long qavex waits for any answer
+    // (beyond that the connection counts as lost).
+    static constexpr const char* StatementTimeoutSetting = "statement_timeout=15s";
+    static constexpr int AnswerDeadlineMs = 20000;
 
     ServerStore();
     ~ServerStore() override;
@@ -68,15 +72,15 @@ public:
 private:
     friend class ServerRowWriter;
     using Answer = std::unique_ptr<pg_result, void (*)(pg_result*)>;
-    struct Prepared {
-        std::unique_ptr<QSqlQuery> holder; // the statement lives on the server while this does
-        QByteArray name;
-    };
 
     pg_conn* Connection() const;
     // Runs a statement prepared once per text; null when it failed (the reason noted).
     Answer Run(const QString& statement, const QVariantList& args, bool binary);
-    const Prepared* Prepare(const QString& statement);
+    // The name the statement is prepared under on the server, prepared now if it was not.
+    const QByteArray* Prepare(const QString& statement);
+    // Sends with `send` and reads the answer, failing the connection after AnswerDeadlineMs.
+    Answer Exchange(const std::function<int(pg_conn*)>& send);
+    bool SetNonblocking();
     // A statement of the session's own (begin, listen), no values.
     Answer RunPlain(const QByteArray& statement);
     void NoteAnswerFailure(pg_result* answer, bool commitFailure = false);
@@ -103,6 +107,7 @@ private:
     QPointer<QObject> m_watcher;
     std::function<void()> m_onOtherChanges;
     std::unique_ptr<QSocketNotifier> m_connectionWatch;
-    std::map<QString, Prepared> m_statements;
+    std::map<QString, QByteArray> m_statements;
+    qint64 m_statementCount = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 // Every case runs twice: on an SQLite file, and on a collection on a PostgreSQL server.
 class RecordTableTest : public QObject {
     Q_OBJECT
@@ -70,6 +72,38 @@ private slots:
         QVERIFY(other.Rollback());
         QVERIFY(mine.Update(Tables::History, QStringLiteral("地址=?"), {}, {QStringLiteral("mine")}));
         QCOMPARE(History(mine), QStringList{"mine"});
+    }
+
+    // A server that stops answering (its process stopped) fails the act within the deadline and
+    // counts as lost; once it answers again the next act opens the connection anew. Whether the
+    // unanswered statement was done is not known (here the server does it when it wakes). Long
+    // statements are ended by the server itself first.
+    void silentServerFailsTheActWithinTheDeadline()
+    {
+        if (!m_onServer)
+            return;
+        RecordTable mine;
+        QVERIFY(mine.OpenServer(TestServer::NewCollection()));
+        AddHistory(mine, {QStringLiteral("a")});
+        const QStringList session =
+            mine.ReadRows(Tables::History,
+                          {QStringLiteral("max(pg_backend_pid())"),
+                           QStringLiteral("max(current_setting('statement_timeout'))")},
+                          {})
+                .value(0);
+        QCOMPARE(session.value(1), QStringLiteral("15s"));
+        const pid_t backend = session.value(0).toInt();
+        QVERIFY(backend > 0);
+        QVERIFY(kill(backend, SIGSTOP) == 0);
+        const bool changed = mine.Insert(Tables::History, Columns::Address, {QStringLiteral("lost")});
+        kill(backend, SIGCONT);
+        QVERIFY(!changed);
+        QVERIFY(mine.ConnectionLost());
+        QVERIFY2(mine.LastError().contains(QStringLiteral("timed out")), qPrintable(mine.LastError()));
+        QTest::qWait(0);
+        AddHistory(mine, {QStringLiteral("b")});
+        const QStringList history = History(mine);
+        QVERIFY2(history.first() == "a" && history.last() == "b", qPrintable(history.join(u',')));
     }
 
     void hostileValuesAreStoredAndMatchedAsThemselves_data()
