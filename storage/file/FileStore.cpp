@@ -144,9 +144,11 @@ public:
             return;
         }
         if (id < 0 || quint64(id) > quint64(m_count) * 32 + (1u << 20)) {
-            m_sparse = true;
+            // The marks are read out while they are still what Ids() reads.
             m_list = Ids();
             m_list.push_back(id);
+            m_sparse = true;
+            m_marks = {};
             return;
         }
         if (quint64(id) >= m_marks.size())

@@ -1,5 +1,6 @@
 #include "RecordTable.h"
 #include "DatabaseFile.h"
+#include "SearchIndex.h"
 #include "StorageNames.h"
 #include "TestServer.h"
 
@@ -104,6 +105,37 @@ private slots:
         AddHistory(mine, {QStringLiteral("b")});
         const QStringList history = History(mine);
         QVERIFY2(history.first() == "a" && history.last() == "b", qPrintable(history.join(u',')));
+    }
+
+    // IDs far apart (many deletions, a merged file, a sequence taken ahead) are listed all, in
+    // every list the window reads: the whole table, a category, a search, the whole table aside.
+    void idsFarApartAreAllListed()
+    {
+        RecordTable table;
+        QVERIFY(OpenNew(table));
+        const QString columns =
+            Columns::Id + u',' + Columns::Name + u',' + Columns::Address + u',' + Columns::Category;
+        const std::vector<qint64> expected{1, 2, 2000000, 2000001, 9000000000};
+        for (const qint64 id : expected)
+            QVERIFY2(table.Insert(Tables::Bookmarks, columns,
+                                  {id, QStringLiteral("网站%1").arg(id),
+                                   QStringLiteral("http://a%1.cn/").arg(id), QStringLiteral("分类")}),
+                     qPrintable(table.LastError()));
+        QVERIFY(SearchIndex::Ensure(table) || m_onServer);
+        const SearchIndex::Condition search =
+            SearchIndex::Matching(table, Columns::Name, QStringLiteral("网站"));
+        const auto whole = table.IdReaderAside(Tables::Bookmarks);
+        const std::vector<std::optional<std::vector<qint64>>> lists{
+            table.ReadIds(Tables::Bookmarks),
+            table.ReadIds(Tables::Bookmarks, Columns::Category + QStringLiteral("=?"),
+                          {QStringLiteral("分类")}),
+            table.ReadIds(Tables::Bookmarks, search.where + QStringLiteral(" order by ID"), search.args),
+            whole ? whole() : table.ReadIds(Tables::Bookmarks),
+        };
+        for (const auto& ids : lists) {
+            QVERIFY2(ids, qPrintable(table.LastError()));
+            QCOMPARE(*ids, expected);
+        }
     }
 
     void hostileValuesAreStoredAndMatchedAsThemselves_data()
