@@ -255,5 +255,16 @@ int main(int argc, char* argv[])
                w->网址框->viewport()->repaint();
            }),
            50);
+
+    // A reading of them all still going is given up, not waited for, when another list is
+    // chosen or qavex ends.
+    c.Stop();
+    w = &c.Start();
+    w->show();
+    [[maybe_unused]] const bool shown = QTest::qWaitForWindowExposed(w);
+    Report("choose a category while the rest is read", Measure([&] { w->列表框_分类->setCurrentRow(0); }),
+           100);
+    w->列表框_分类->setCurrentRow(Categories);
+    Report("quit while the rest is read", Measure([&] { c.Stop(); }), 500);
     return 0;
 }

@@ -23,8 +23,7 @@ BookmarkListModel::~BookmarkListModel()
 {
     // The reader's word that it is done is on its way to this model: it must be posted before
     // the model goes, which drops it.
-    if (m_rest.valid())
-        m_rest.wait();
+    GiveUpRest();
 }
 
 int BookmarkListModel::rowCount(const QModelIndex& parent) const
@@ -226,18 +225,29 @@ void BookmarkListModel::Rewrite(std::vector<qint64> ids)
 {
     // A rest still being read is of a list no longer wanted.
     ++m_rewrites;
-    if (m_rest.valid())
-        m_rest.wait();
-    m_rest = {};
+    GiveUpRest();
     RewriteNow(std::move(ids));
+}
+
+void BookmarkListModel::GiveUpRest()
+{
+    if (!m_rest.valid())
+        return;
+    // Stopped at its next step, so this wait is short.
+    if (m_giveUpRest)
+        m_giveUpRest();
+    m_rest.wait();
+    m_rest = {};
+    m_giveUpRest = {};
 }
 
 void BookmarkListModel::RewriteInTwo(std::vector<qint64> first, RecordStore::IdReader rest)
 {
     Rewrite(std::move(first));
     const int rewrite = m_rewrites;
-    m_rest = std::async(std::launch::async, [this, rest = std::move(rest), rewrite] {
-        std::optional<std::vector<qint64>> ids = rest();
+    m_giveUpRest = rest.giveUp;
+    m_rest = std::async(std::launch::async, [this, read = std::move(rest.read), rewrite] {
+        std::optional<std::vector<qint64>> ids = read();
         QMetaObject::invokeMethod(
             this,
             [this, rewrite] {
@@ -254,6 +264,7 @@ void BookmarkListModel::Complete()
     if (!m_rest.valid())
         return;
     std::optional<std::vector<qint64>> ids = m_rest.get();
+    m_giveUpRest = {};
     // Read here again, so that what failed is known with its reason.
     if (!ids && m_source)
         ids = m_source->ReadIds(Tables::Bookmarks);

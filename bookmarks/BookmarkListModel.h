@@ -75,6 +75,8 @@ signals:
 private:
     // The rest of a list rewritten in two, in place (waiting for it if need be).
     void Complete();
+    // A rest still being read is stopped and waited for.
+    void GiveUpRest();
     void RewriteNow(std::vector<qint64> ids);
 
     size_t Physical(int row) const
@@ -98,5 +100,6 @@ private:
     // Texts of rows seen lately, by ID; dropped whole when it grows past a few screens' worth.
     mutable std::unordered_map<qint64, Row> m_cache;
     std::future<std::optional<std::vector<qint64>>> m_rest;
+    std::function<void()> m_giveUpRest;
     int m_rewrites = 0; // tells a rest that comes late from the one awaited
 };

@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -494,12 +496,19 @@ RecordStore::IdReader FileStore::IdReaderAside(const QString& statement, const Q
     if (!aside || sqlite3_exec(aside.get(), "begin; select count(*) from sqlite_master", nullptr, nullptr,
                                nullptr) != SQLITE_OK)
         return {};
-    return [aside, statement, args]() {
+    auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    sqlite3_progress_handler(
+        aside.get(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        givenUp.get());
+    IdReader reader;
+    reader.read = [aside, statement, args, givenUp]() {
         QString error;
         std::optional<std::vector<qint64>> ids = GatherIds(aside.get(), true, statement, args, error);
         sqlite3_exec(aside.get(), "commit", nullptr, nullptr, nullptr);
-        return ids;
+        return *givenUp ? std::nullopt : ids;
     };
+    reader.giveUp = [givenUp] { *givenUp = true; };
+    return reader;
 }
 
 bool FileStore::HasColumns(const QString& table, const QStringList& columns) const

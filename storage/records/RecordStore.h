@@ -75,7 +75,12 @@ public:
                                                        const QVariantList& args) = 0;
     // The same reading as one that may run on another thread, on a connection of its own: what
     // was committed when it runs. None where the store cannot (a server, a transaction open).
-    using IdReader = std::function<std::optional<std::vector<qint64>>()>;
+    struct IdReader {
+        std::function<std::optional<std::vector<qint64>>()> read;
+        // Ends a reading no longer wanted at its next step, with none; any thread may call it.
+        std::function<void()> giveUp;
+        explicit operator bool() const { return bool(read); }
+    };
     virtual IdReader IdReaderAside(const QString& /*statement*/, const QVariantList& /*args*/) { return {}; }
     virtual bool RunSchemaStatement(const QString& statement) = 0;
     // A writer of rows into `table`'s `columns`, leaving out rows whose value in the column at

@@ -130,7 +130,7 @@ private slots:
             table.ReadIds(Tables::Bookmarks, Columns::Category + QStringLiteral("=?"),
                           {QStringLiteral("分类")}),
             table.ReadIds(Tables::Bookmarks, search.where + QStringLiteral(" order by ID"), search.args),
-            whole ? whole() : table.ReadIds(Tables::Bookmarks),
+            whole ? whole.read() : table.ReadIds(Tables::Bookmarks),
         };
         for (const auto& ids : lists) {
             QVERIFY2(ids, qPrintable(table.LastError()));
