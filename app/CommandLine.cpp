@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -94,7 +95,7 @@ int Export(const QString& file, const QString& programDirectory)
         return Fail(TransferTexts::CannotReadBookmarks);
     if (!WriteFileSafely(file, exported.bytes))
         return Fail(TransferTexts::CannotWriteFile + QDir::toNativeSeparators(file));
-    Say(stdout, TransferTexts::Exported.arg(exported.count));
+    Say(stdout, BookmarkTransfer::Report(exported));
     return Done;
 }
 
@@ -105,7 +106,8 @@ int Import(const QString& file, const QString& programDirectory)
     if (!instance.HoldCollection() && instance.HeldElsewhere())
         return Fail(TransferTexts::CollectionInUse);
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    // A pipe or a device would be read without end, as the window refuses it.
+    if (!QFileInfo(file).isFile() || !input.open(QIODevice::ReadOnly))
         return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
 
     RecordTable database;
@@ -127,8 +129,11 @@ int Import(const QString& file, const QString& programDirectory)
         return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
     if (!result.stored)
         return Fail(TransferTexts::AddFailed);
-    Say(stdout, BookmarkTransfer::Report(result, lines->NotPages(), lines->Skipped()));
-    return result.refused > 0 || result.categoriesRefused > 0 ? Failed : Done;
+    // Lines left out are said where a script looks for trouble, and in its status.
+    const bool leftOut = result.refused > 0 || result.categoriesRefused > 0 || lines->NotPages() > 0 ||
+                         !lines->Skipped().isEmpty();
+    Say(leftOut ? stderr : stdout, BookmarkTransfer::Report(result, lines->NotPages(), lines->Skipped()));
+    return leftOut ? Failed : Done;
 }
 
 int Check(const QString& programDirectory)

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int LargestFontSize = 200;
+
 void SetPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -28,7 +30,8 @@ void SetFont(QWidget* widget, const QString& name, int size)
     QFont font = widget->font();
     if (!name.isEmpty())
         font.setFamily(name);
-    if (size > 0)
+    // Beyond any screen: a glyph that large would cost more memory than the machine has.
+    if (size > 0 && size <= LargestFontSize)
         font.setPointSize(size);
     widget->setFont(font);
 }
@@ -52,7 +55,7 @@ void MainWindow::ApplySavedAppearance()
     const int width = number(Settings::Width);
     const int height = number(Settings::Height);
     if (width > 0 && height > 0)
-        resize(width, height);
+        resize(WithinScreen(this, {width, height}));
     SetCategoryTextColor(color(Settings::CategoryTextColor));
     SetCategoryBackColor(color(Settings::CategoryBackColor));
     SetCategoryFont(settings.Read(Settings::CategoryFontName), number(Settings::CategoryFontSize));

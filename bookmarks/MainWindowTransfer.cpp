@@ -58,7 +58,7 @@ void MainWindow::ExportData()
                                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
         return;
     }
-    m_services.ShowMessage(BookmarkTexts::Exported.arg(exported.count),
+    m_services.ShowMessage(BookmarkTransfer::Report(exported),
                            MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
 }
 

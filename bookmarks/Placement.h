@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +12,14 @@ Widget* Place(Widget* widget, const QString& name, int left, int top, int width,
     widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
     return widget;
+}
+
+// At most the screen's available area: larger, a window is cut off, and at absurd sizes its
+// backing store alone costs gigabytes.
+inline QSize WithinScreen(const QWidget* widget, const QSize& size)
+{
+    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableGeometry().size()) : size;
 }
 
 // A modeless window opened again is brought to the front rather than opened twice.

@@ -60,7 +60,7 @@ Contents Parse(const QByteArray& bytes)
     return contents;
 }
 
-QByteArray Format(const QList<BookmarkTextFile::Line>& lines)
+QByteArray Format(const QList<BookmarkTextFile::Line>& lines, int* flattened)
 {
     // Categories made from nested folders ("外层/内层") are written nested again, each folder in
     // the order it first appears, its own links before its folders.
@@ -70,21 +70,34 @@ QByteArray Format(const QList<BookmarkTextFile::Line>& lines)
         QList<qsizetype> folders;
     };
     std::vector<Folder> tree(1);
-    QHash<QString, qsizetype> byPath;
+    // A folder by its parent and its own name: keyed by the whole path, a deep category would cost
+    // the square of its depth.
+    QHash<std::pair<qsizetype, QString>, qsizetype> byParent;
+    QHash<QString, qsizetype> byCategory;
     for (const BookmarkTextFile::Line& line : lines) {
-        qsizetype at = 0;
-        QString path;
-        for (const QString& part : line.category.split(u'/')) {
-            path += u'/' + part;
-            auto found = byPath.constFind(path);
-            if (found == byPath.cend()) {
-                tree.push_back({part, {}, {}});
-                tree[size_t(at)].folders.append(qsizetype(tree.size()) - 1);
-                found = byPath.insert(path, qsizetype(tree.size()) - 1);
+        auto known = byCategory.constFind(line.category);
+        if (known == byCategory.cend()) {
+            QStringList parts = line.category.split(u'/');
+            if (parts.size() > DeepestFolder) {
+                const QString rest = parts.mid(DeepestFolder - 1).join(u'/');
+                parts.resize(DeepestFolder - 1);
+                parts.append(rest);
+                if (flattened)
+                    ++*flattened;
             }
-            at = *found;
+            qsizetype at = 0;
+            for (QString& part : parts) {
+                auto found = byParent.constFind({at, part});
+                if (found == byParent.cend()) {
+                    tree.push_back({part, {}, {}});
+                    tree[size_t(at)].folders.append(qsizetype(tree.size()) - 1);
+                    found = byParent.insert({at, std::move(part)}, qsizetype(tree.size()) - 1);
+                }
+                at = *found;
+            }
+            known = byCategory.insert(line.category, at);
         }
-        tree[size_t(at)].links.append(&line);
+        tree[size_t(*known)].links.append(&line);
     }
 
     QString html = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"

@@ -23,8 +23,13 @@ struct Contents {
 // The charset is the one the file declares, else UTF-8, else the Chinese encodings' guess.
 Contents Parse(const QByteArray& bytes);
 
-// One folder per category, in the order they first appear; UTF-8, everything escaped.
-QByteArray Format(const QList<BookmarkTextFile::Line>& lines);
+// Folders nest no deeper than browsers keep them.
+constexpr int DeepestFolder = 64;
+
+// One folder per category, in the order they first appear; UTF-8, everything escaped. A category
+// deeper than DeepestFolder is written flat below that level, its rest as the last folder's name
+// (it reads back as the same category); `flattened` counts such categories.
+QByteArray Format(const QList<BookmarkTextFile::Line>& lines, int* flattened = nullptr);
 
 // Pages a browser opens: http, https, ftp and file addresses, and addresses without a scheme
 // ("www.baidu.com"); not javascript:, data:, place: and the like.

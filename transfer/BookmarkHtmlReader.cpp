@@ -191,7 +191,8 @@ void BookmarkHtmlReader::FinishCollecting()
         break;
     }
     case Collecting::Heading: {
-        const QString name = m_text.simplified();
+        // A category qavex wrote keeps its spaces as stored; a browser's folder name is tidied.
+        const QString name = m_markedCategory ? m_text : m_text.simplified();
         // A folder qavex wrote is a category, whatever its name: "其他书签" of ours stays itself.
         const bool top =
             m_topFolder || (m_folders.isEmpty() && TopFolderNames.contains(name) && !m_markedCategory);

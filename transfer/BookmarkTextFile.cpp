@@ -4,11 +4,43 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace BookmarkTextFile {
 
-QByteArray Format(const Line& line)
+namespace {
+
+QString Mended(const QString& field, int* mended)
 {
-    return (line.name + u'|' + line.address + u'|' + line.category + u'|' + line.remark).toUtf8() + "\r\n";
+    const auto unfit = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(field.cbegin(), field.cend(), unfit))
+        return field;
+    if (mended)
+        ++*mended;
+    QString text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == u'|')
+            text += u'｜';
+        else if (field[i] == u'\r' || field[i] == u'\n') {
+            text += u' ';
+            // One space for a CRLF.
+            if (field[i] == u'\r' && i + 1 < field.size() && field[i + 1] == u'\n')
+                ++i;
+        } else
+            text += field[i];
+    }
+    return text;
+}
+
+} // namespace
+
+QByteArray Format(const Line& line, int* mended)
+{
+    return (Mended(line.name, mended) + u'|' + Mended(line.address, mended) + u'|' +
+            Mended(line.category, mended) + u'|' + Mended(line.remark, mended))
+               .toUtf8() +
+           "\r\n";
 }
 
 Read Parse(const QByteArray& bytes)

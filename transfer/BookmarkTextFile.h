@@ -15,7 +15,9 @@ struct Line {
     QString remark;
 };
 
-QByteArray Format(const Line& line);
+// A "|" inside a field is written as the full-width "｜" and a line break as a space, which the
+// format cannot hold; `mended` counts the fields so changed.
+QByteArray Format(const Line& line, int* mended = nullptr);
 
 // A line of the file left out, and why ("缺少网址").
 struct Skipped {

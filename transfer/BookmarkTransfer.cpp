@@ -174,7 +174,7 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
         if (!lines)
             return stopped();
         exported.count = lines->size();
-        exported.bytes = BookmarkHtmlFile::Format(*lines);
+        exported.bytes = BookmarkHtmlFile::Format(*lines, &exported.flattened);
         return exported;
     }
     const qint64 total = progress ? CountOf(database) : 0;
@@ -182,11 +182,21 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
         database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {}, [&](const QStringList& row) {
             if (progress && !progress(exported.count, total))
                 return false;
-            exported.bytes += BookmarkTextFile::Format({row[0], row[1], row[2], row[3]});
+            exported.bytes += BookmarkTextFile::Format({row[0], row[1], row[2], row[3]}, &exported.mended);
             ++exported.count;
             return true;
         });
     return read ? exported : stopped();
+}
+
+QString Report(const Exported& exported)
+{
+    QString report = TransferTexts::Exported.arg(exported.count);
+    if (exported.mended > 0)
+        report += TransferTexts::ExportMended.arg(exported.mended);
+    if (exported.flattened > 0)
+        report += TransferTexts::ExportFlattened.arg(exported.flattened).arg(BookmarkHtmlFile::DeepestFolder);
+    return report;
 }
 
 std::optional<QList<BookmarkTextFile::Line>> ReadAll(RecordTable& database, const Progress& progress)

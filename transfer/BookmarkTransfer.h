@@ -60,10 +60,14 @@ struct Exported {
     qsizetype count = 0;
     bool cancelled = false; // `progress` stopped it
     bool failed = false;    // the database could not be read to the end
+    int mended = 0;         // "|" text: fields whose "|" or line break was written otherwise
+    int flattened = 0;      // bookmark HTML: categories nested deeper than folders go
 };
 // The file's bytes for every bookmark, in the format its name asks for: the "|" text is made row
 // by row as the rows are read, bookmark HTML from all of them. Bytes only when neither flag is set.
 Exported Export(RecordTable& database, const QString& path, const Progress& progress = {});
+// "已导出 N 个网址", with what was written otherwise than stored.
+QString Report(const Exported& exported);
 // By the file's name: .htm and .html are bookmark HTML, anything else the "|" text.
 bool IsBookmarkHtmlFile(const QString& path);
 QByteArray Format(const QString& path, const QList<BookmarkTextFile::Line>& lines);

@@ -183,6 +183,10 @@ private slots:
             << "stored" << QStringList{"--import", "missing.txt"} << 1 << "无法打开文件";
         QTest::newRow("import, a foreign file")
             << "foreign" << QStringList{"--import", "in.txt"} << 1 << "不是 qavex 的数据库文件";
+        QTest::newRow("import, lines left out") << "stored" << QStringList{"--import", "short.txt"} << 1
+                                                << "已导入 1 个网址，1 行格式不对未导入（第 2 行：少于三项）";
+        QTest::newRow("import, a device")
+            << "stored" << QStringList{"--import", "/dev/zero"} << 1 << "无法打开文件";
         QTest::newRow("import again: repeats") << "stored" << QStringList{"--import", "in.txt"} << 0
                                                << "已导入 0 个网址，2 个已经收藏过的网址未导入";
     }
@@ -195,6 +199,10 @@ private slots:
         QVERIFY(in.open(QIODevice::WriteOnly));
         in.write("甲|https://a.cn/|工作|备注\r\n乙|https://b.cn/|新闻|\r\n");
         in.close();
+        QFile shortLine(dir.filePath(QStringLiteral("short.txt")));
+        QVERIFY(shortLine.open(QIODevice::WriteOnly));
+        shortLine.write("丙|https://c.cn/|工作\r\n坏行\r\n");
+        shortLine.close();
         QFETCH(QString, collection);
         if (collection == QStringLiteral("foreign")) {
             QFile foreign(dir.filePath(QStringLiteral("qavex.mdb")));

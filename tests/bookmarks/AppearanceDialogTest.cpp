@@ -98,6 +98,30 @@ private slots:
         QCOMPARE(c.Start().size(), QSize(640, 480));
     }
 
+    void savedSizesBeyondTheScreenAreBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("larger than the screen") << 12000;
+        QTest::newRow("the largest number") << 2147483647;
+    }
+
+    // A settings file is ours, so nothing is said; the window and its fonts stay within reach.
+    void savedSizesBeyondTheScreenAreBounded()
+    {
+        QFETCH(int, size);
+        Collection c;
+        c.WriteSettings(QStringLiteral("[外观]\n文本颜色=0\n宽度=%1\n高框=%1\n字体大小=%1\n分类字体大小=%1\n")
+                            .arg(size)
+                            .toUtf8());
+        MainWindow& w = c.Start();
+        w.show();
+        const QSize screen = w.screen()->availableGeometry().size();
+        QVERIFY2(w.width() <= screen.width() && w.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+        QVERIFY(w.网址框->font().pointSize() < 1000);
+        QVERIFY(w.列表框_分类->font().pointSize() < 1000);
+    }
+
     void unusableSizesAreRefused_data()
     {
         QTest::addColumn<QString>("width");

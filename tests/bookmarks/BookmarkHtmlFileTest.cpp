@@ -185,9 +185,15 @@ private slots:
     void categoryNamesComeBackAsTheyWere_data()
     {
         QTest::addColumn<QString>("category");
-        for (const char* name : {"其他书签", "书签栏", "Bookmarks bar", "Other Bookmarks", "外层/内层",
-                                 "外层/内层/最里层", "导入的书签"})
-            QTest::newRow(name) << QString::fromUtf8(name);
+        QTest::addColumn<int>("flattened");
+        for (const char* name :
+             {"其他书签", "书签栏", "Bookmarks bar", "Other Bookmarks", "外层/内层", "外层/内层/最里层",
+              "导入的书签", "两  空格", " 前后 ", "制\t表", "外层/ 内 "})
+            QTest::newRow(name) << QString::fromUtf8(name) << 0;
+        // Deeper than browsers nest: written flat below, in time and memory linear in the depth.
+        QTest::newRow("64 levels") << QStringLiteral("d/").repeated(63) + u'd' << 0;
+        QTest::newRow("65 levels") << QStringLiteral("d/").repeated(64) + u'd' << 1;
+        QTest::newRow("60,000 levels") << QStringLiteral("d/").repeated(59999) + u'd' << 1;
     }
 
     // A category named like a browser's own top folder, or made from nested folders, is read back
@@ -195,17 +201,22 @@ private slots:
     void categoryNamesComeBackAsTheyWere()
     {
         QFETCH(QString, category);
+        QFETCH(int, flattened);
         const QList<BookmarkTextFile::Line> lines = {
             {QStringLiteral("一"), QStringLiteral("https://a.cn/"), category, {}},
             {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("外层"), {}},
             // Typed into 添加 without a scheme: kept too.
             {QStringLiteral("三"), QStringLiteral("www.baidu.com"), QStringLiteral("外层"), {}},
         };
-        QStringList read = Rows(BookmarkHtmlFile::Parse(BookmarkHtmlFile::Format(lines)).lines);
-        QStringList written = Rows(lines);
+        int written = 0;
+        const QByteArray html = BookmarkHtmlFile::Format(lines, &written);
+        QCOMPARE(written, flattened);
+        QVERIFY(html.count("<DL>") <= BookmarkHtmlFile::DeepestFolder + 2);
+        QStringList read = Rows(BookmarkHtmlFile::Parse(html).lines);
+        QStringList stored = Rows(lines);
         read.sort();
-        written.sort();
-        QCOMPARE(read, written);
+        stored.sort();
+        QCOMPARE(read, stored);
     }
 
     // Exported from the window, the file reads the same through an HTML parser that is not ours.

@@ -178,6 +178,37 @@ private slots:
                  QByteArray("名1|http://a/|分类|\r\n名2|http://b/|分类|备注\r\n"));
     }
 
+    // The "|" text cannot hold a "|" in a field or a line break: written otherwise, and said, so
+    // that the file reads back into the same fields.
+    void exportWritesWhatTheFormatCannotHoldOtherwise()
+    {
+        const QString file = m_files.filePath(QStringLiteral("bars.txt"));
+        {
+            Collection from;
+            from.Seed(
+                {QStringLiteral("分|类")},
+                {{QStringLiteral("名称|带竖线"),
+                  QStringLiteral("http://a/"),
+                  QStringLiteral("分|类"),
+                  QStringLiteral("一行\r\n二行\n三行"),
+                  {}},
+                 {QStringLiteral("平常"), QStringLiteral("http://b/"), QStringLiteral("分|类"), {}, {}}});
+            from.services.fileAnswers.enqueue(file);
+            Choose(from.Start(), QStringLiteral("导出数据"));
+            QCOMPARE(from.services.messages.last().text,
+                     QStringLiteral(
+                         "已导出 2 个网址，4 个字段中的“|”写作“｜”、换行写作空格（这种格式无法保存它们）"));
+        }
+        QCOMPARE(ReadBytes(file), QStringLiteral("名称｜带竖线|http://a/|分｜类|一行 二行 三行\r\n"
+                                                 "平常|http://b/|分｜类|\r\n")
+                                      .toUtf8());
+        Collection to;
+        MainWindow& w = to.Start();
+        to.services.fileAnswers.enqueue(file);
+        Choose(w, QStringLiteral("导入数据"));
+        QVERIFY(Bookmarks(to).contains(QStringLiteral("名称｜带竖线|http://a/|分｜类|一行 二行 三行")));
+    }
+
     void exportOfNothingOrToNowhere()
     {
         Collection c;
