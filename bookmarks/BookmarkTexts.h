@@ -112,11 +112,13 @@ inline const QString ImportFromBrowsers = QStringLiteral("从浏览器导入..."
 inline const QString BrowserImportCaption = QStringLiteral("从浏览器导入");
 inline const QString ChooseBrowsers = QStringLiteral("选择要导入其书签的浏览器：");
 inline const QString ProfileEntry = QStringLiteral("%1（%2 个书签）");
+inline const QString ProfileRefusedEntry = QStringLiteral("%1（%2，未读取）");
+inline const QString ProfileRefusal = QStringLiteral("%1：%2");
+inline const QString BrowserBookmarksRefused = QStringLiteral("找到了浏览器的书签，但没有读取：\n");
 inline const QString ImportButton = QStringLiteral("导入");
 inline const QString NoBrowserBookmarks = QStringLiteral("没有在本机找到浏览器的书签");
 inline const QString ReadingBrowserBookmarks = QStringLiteral("正在读取浏览器的书签……");
-inline const QString BrowserProfileUnreadable =
-    QStringLiteral("无法读取 %1 的书签（不是浏览器书签库的样子，或太大、读取太久），没有导入。");
+inline const QString BrowserProfileUnreadable = QStringLiteral("无法读取 %1 的书签（%2），没有导入。");
 inline const QString LegacyMigrated = QStringLiteral("已导入旧版数据库：");
 inline const QString LegacyMerged =
     QStringLiteral("已合并旧版数据库：网址 %1 个，分类 %2 个，历史地址 %3 个");

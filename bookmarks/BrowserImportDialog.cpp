@@ -21,10 +21,16 @@ BrowserImportDialog::BrowserImportDialog(QList<BrowserProfile> profiles, QWidget
         const QString name = profile.name == profile.browser
                                  ? profile.browser
                                  : profile.browser + QStringLiteral(" – ") + profile.name;
-        auto* item = new QListWidgetItem(BookmarkTexts::ProfileEntry.arg(name).arg(profile.bookmarkCount),
-                                         列表框_浏览器);
+        const bool refused = profile.refused != BrowserProfile::Refusal::None;
+        auto* item = new QListWidgetItem(
+            refused ? BookmarkTexts::ProfileRefusedEntry.arg(name, RefusalText(profile.refused))
+                    : BookmarkTexts::ProfileEntry.arg(name).arg(profile.bookmarkCount),
+            列表框_浏览器);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        item->setCheckState(refused ? Qt::Unchecked : Qt::Checked);
+        // Shown so that the user knows it was found, and why it cannot be chosen.
+        if (refused)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setToolTip(profile.path);
     }
     layout->addWidget(列表框_浏览器);
@@ -40,6 +46,7 @@ BrowserImportDialog::BrowserImportDialog(QList<BrowserProfile> profiles, QWidget
     connect(列表框_浏览器, &QListWidget::itemChanged, this,
             [this] { 按钮_导入->setEnabled(!ChosenProfiles().isEmpty()); });
     layout->addWidget(buttons);
+    按钮_导入->setEnabled(!ChosenProfiles().isEmpty());
     resize(420, 260);
 }
 

@@ -118,6 +118,17 @@ void MainWindow::ImportFromBrowsers()
                                MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
         return;
     }
+    QStringList refused;
+    for (const BrowserProfile& profile : *profiles) {
+        if (profile.refused != BrowserProfile::Refusal::None)
+            refused.append(BookmarkTexts::ProfileRefusal.arg(
+                profile.browser + QStringLiteral(" – ") + profile.name, RefusalText(profile.refused)));
+    }
+    if (refused.size() == profiles->size()) {
+        m_services.ShowMessage(BookmarkTexts::BrowserBookmarksRefused + refused.join(u'\n'),
+                               MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle, this);
+        return;
+    }
     BrowserImportDialog dialog(*profiles, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -125,8 +136,11 @@ void MainWindow::ImportFromBrowsers()
     const std::optional<Read> read =
         aside(std::function<Read()>([chosen = dialog.ChosenProfiles(), cancelled] {
             Read all;
-            for (const BrowserProfile& profile : chosen)
-                all.append({profile, ReadBrowserProfile(profile, cancelled.get())});
+            for (BrowserProfile profile : chosen) {
+                std::optional<BookmarkHtmlFile::Contents> contents =
+                    ReadBrowserProfile(profile, cancelled.get(), &profile.refused);
+                all.append({std::move(profile), std::move(contents)});
+            }
             return all;
         }));
     if (!read) {
@@ -138,16 +152,19 @@ void MainWindow::ImportFromBrowsers()
     BookmarkHtmlFile::Contents all;
     for (const auto& [profile, contents] : *read) {
         if (!contents) {
-            m_services.ShowMessage(BookmarkTexts::BrowserProfileUnreadable.arg(
-                                       profile.browser + QStringLiteral(" – ") + profile.name),
-                                   MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle,
-                                   this);
+            m_services.ShowMessage(
+                BookmarkTexts::BrowserProfileUnreadable.arg(
+                    profile.browser + QStringLiteral(" – ") + profile.name, RefusalText(profile.refused)),
+                MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle, this);
             continue;
         }
         all.lines += contents->lines;
         all.notPages += contents->notPages;
+        all.tooLong += contents->tooLong;
     }
-    ReportImport(ImportLines(all.lines), all.notPages);
+    ImportResult result = ImportLines(all.lines);
+    result.tooLong = all.tooLong;
+    ReportImport(result, all.notPages);
 }
 
 void MainWindow::ReportImport(const ImportResult& result, int notPages,
@@ -171,7 +188,8 @@ void MainWindow::ReportImport(const ImportResult& result, int notPages,
         return;
     }
     const QString report = BookmarkTransfer::Report(result, notPages, skipped);
-    const bool lost = result.refused > 0 || result.categoriesRefused > 0 || !skipped.isEmpty();
+    const bool lost =
+        result.refused > 0 || result.categoriesRefused > 0 || result.tooLong > 0 || !skipped.isEmpty();
     m_services.ShowMessage(
         report, MessageStyle::Ok | (lost ? MessageStyle::WarningIcon : MessageStyle::InformationIcon), {},
         this);

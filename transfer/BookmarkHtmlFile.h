@@ -17,6 +17,8 @@ struct Contents {
     int notPages = 0;
     // Lines of a "|" text file left out, with why.
     QList<BookmarkTextFile::Skipped> skipped;
+    // Addresses too long to be a page's (a browser profile's), left out.
+    int tooLong = 0;
 };
 
 // Whatever the markup holds that reads as links; broken or cut markup gives what is readable.

@@ -146,6 +146,8 @@ QString Report(const Result& result, int notPages, const QList<BookmarkTextFile:
         report += TransferTexts::ImportRepeats.arg(result.repeated);
     if (notPages > 0)
         report += TransferTexts::ImportNotPages.arg(notPages);
+    if (result.tooLong > 0)
+        report += TransferTexts::ImportTooLong.arg(result.tooLong);
     if (result.refused > 0)
         report += TransferTexts::ImportRefused.arg(result.refused);
     if (result.categoriesRefused > 0)

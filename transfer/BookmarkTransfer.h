@@ -32,6 +32,8 @@ struct Result {
     int repeated = 0;          // addresses stored already, or earlier in the file
     int refused = 0;           // lines the database would not take
     int categoriesRefused = 0; // new categories it would not register
+    int tooLong = 0;           // addresses too long to be a page's, left out before
+
     // The IDs of the rows added, in the order they were stored; the first of them with their texts
     // too (as many as a list shows on its first screens: a million lines are not kept).
     std::vector<qint64> addedIds;

@@ -1,6 +1,7 @@
 #include "BrowserProfiles.h"
 
 #include "ForeignDatabase.h"
+#include "TransferTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -29,37 +31,65 @@ const QStringList PlacesRoots = {QStringLiteral("root________"), QStringLiteral(
                                  QStringLiteral("toolbar_____"), QStringLiteral("unfiled_____"),
                                  QStringLiteral("mobile______"), TagsRoot};
 
-// A bookmark file larger than this is not a browser's.
-constexpr qint64 LargestJsonBytes = qint64(64) << 20;
+// A bookmark store larger than this is not a browser's.
+constexpr qint64 LargestStoreBytes = qint64(256) << 20;
+// Longer, an address is no page's (browsers stop near 2 MB, sites far below); a name is cut.
+constexpr qsizetype LongestAddress = 64 * 1024;
+constexpr qsizetype LongestName = 1024;
+
+QString Name(const QString& text)
+{
+    return text.left(LongestName).simplified();
+}
+
+// A bookmark into `out`, or counted as left out.
+void AddLink(const QString& name, const QString& address, const QStringList& folders,
+             BookmarkHtmlFile::Contents& out)
+{
+    if (address.size() > LongestAddress)
+        ++out.tooLong;
+    else if (BookmarkHtmlFile::IsPageAddress(address))
+        out.lines.append({Name(name), address, BookmarkHtmlFile::CategoryOf(folders), {}});
+    else
+        ++out.notPages;
+}
 
 void ReadJsonNode(const QJsonObject& node, const QStringList& folders, BookmarkHtmlFile::Contents& out)
 {
     const QString type = node.value(QStringLiteral("type")).toString();
     if (type == QStringLiteral("url")) {
-        const QString address = node.value(QStringLiteral("url")).toString();
-        if (BookmarkHtmlFile::IsPageAddress(address))
-            out.lines.append({node.value(QStringLiteral("name")).toString().simplified(),
-                              address,
-                              BookmarkHtmlFile::CategoryOf(folders),
-                              {}});
-        else
-            ++out.notPages;
+        AddLink(node.value(QStringLiteral("name")).toString(), node.value(QStringLiteral("url")).toString(),
+                folders, out);
         return;
     }
-    const QStringList below =
-        folders + QStringList{node.value(QStringLiteral("name")).toString().simplified()};
+    const QStringList below = folders + QStringList{Name(node.value(QStringLiteral("name")).toString())};
     for (const QJsonValue child : node.value(QStringLiteral("children")).toArray())
         ReadJsonNode(child.toObject(), below, out);
 }
 
-std::optional<BookmarkHtmlFile::Contents> ReadJson(const QString& path)
+std::optional<BookmarkHtmlFile::Contents> ReadJson(const QString& path, BrowserProfile::Refusal& why)
 {
     BookmarkHtmlFile::Contents contents;
-    QFile file(path);
-    if (QFileInfo(path).size() > LargestJsonBytes || !file.open(QIODevice::ReadOnly))
+    // A pipe or a device (a link to /dev/zero) would be read without end.
+    if (!QFileInfo(path).isFile()) {
+        why = BrowserProfile::Refusal::NotAFile;
         return std::nullopt;
+    }
+    if (QFileInfo(path).size() > LargestStoreBytes) {
+        why = BrowserProfile::Refusal::TooLarge;
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Read to one byte past the bound: the size said before may have grown since.
+    const QByteArray bytes = file.read(LargestStoreBytes + 1);
+    if (bytes.size() > LargestStoreBytes) {
+        why = BrowserProfile::Refusal::TooLarge;
+        return std::nullopt;
+    }
     const QJsonObject roots =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("roots")).toObject();
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("roots")).toObject();
     // The bar, "other" and "synced" are the browser's own top folders: their children are the top.
     for (const QString& root : roots.keys()) {
         for (const QJsonValue child :
@@ -69,36 +99,66 @@ std::optional<BookmarkHtmlFile::Contents> ReadJson(const QString& path)
     return contents;
 }
 
-std::optional<BookmarkHtmlFile::Contents> ReadPlaces(const QString& path, const std::atomic<bool>* cancelled)
+BrowserProfile::Refusal RefusalOf(ForeignDatabase::Refusal refusal)
 {
-    ForeignDatabase db(path, cancelled);
+    switch (refusal) {
+    case ForeignDatabase::Refusal::NotAFile:
+        return BrowserProfile::Refusal::NotAFile;
+    case ForeignDatabase::Refusal::TooLarge:
+        return BrowserProfile::Refusal::TooLarge;
+    case ForeignDatabase::Refusal::TooSlow:
+        return BrowserProfile::Refusal::TooSlow;
+    default:
+        return BrowserProfile::Refusal::None;
+    }
+}
+
+std::optional<BookmarkHtmlFile::Contents> ReadPlaces(const QString& path, const std::atomic<bool>* cancelled,
+                                                     BrowserProfile::Refusal& why)
+{
+    ForeignDatabase db(path, cancelled, {.fileBytes = LargestStoreBytes});
+    const auto refused = [&] {
+        why = RefusalOf(db.WhyRefused());
+        return std::nullopt;
+    };
     if (!db.HasTable(QStringLiteral("moz_bookmarks"),
                      {QStringLiteral("id"), QStringLiteral("parent"), QStringLiteral("type"),
                       QStringLiteral("title"), QStringLiteral("fk"), QStringLiteral("position"),
                       QStringLiteral("guid")}) ||
         !db.HasTable(QStringLiteral("moz_places"), {QStringLiteral("id"), QStringLiteral("url")}))
-        return std::nullopt;
+        return refused();
 
     struct Item {
         qint64 parent = 0;
         int type = 0;
         QString title;
-        QString address;
+        qint64 place = 0;
         QString guid;
     };
     QList<qint64> order;
     QHash<qint64, Item> items;
-    const bool read =
-        db.ForEachRow(QStringLiteral("select b.id, b.parent, b.type, b.title, p.url, b.guid "
-                                     "from moz_bookmarks b left join moz_places p on p.id = b.fk "
-                                     "order by b.parent, b.position"),
-                      [&](const QStringList& row) {
-                          const qint64 id = row[0].toLongLong();
-                          order.append(id);
-                          items.insert(id, {row[1].toLongLong(), row[2].toInt(), row[3], row[4], row[5]});
-                      });
-    if (!read)
-        return std::nullopt;
+    // The addresses apart, each read once: many bookmarks of one long address would read it again
+    // for each through a join.
+    if (!db.ForEachRow(QStringLiteral("select id, parent, type, title, fk, guid from moz_bookmarks "
+                                      "order by parent, position"),
+                       [&](const QStringList& row) {
+                           const qint64 id = row[0].toLongLong();
+                           order.append(id);
+                           items.insert(id, {row[1].toLongLong(), row[2].toInt(), row[3].left(LongestName),
+                                             row[4].toLongLong(), row[5].left(LongestName)});
+                       }))
+        return refused();
+    QHash<qint64, QString> addresses;
+    QSet<qint64> tooLong;
+    if (!db.ForEachRow(QStringLiteral("select id, url from moz_places where id in "
+                                      "(select fk from moz_bookmarks where type = 1)"),
+                       [&](const QStringList& row) {
+                           if (row[1].size() > LongestAddress)
+                               tooLong.insert(row[0].toLongLong());
+                           else
+                               addresses.insert(row[0].toLongLong(), row[1]);
+                       }))
+        return refused();
 
     BookmarkHtmlFile::Contents contents;
     for (const qint64 id : order) {
@@ -115,25 +175,27 @@ std::optional<BookmarkHtmlFile::Contents> ReadPlaces(const QString& path, const 
                 tag = folder.guid == TagsRoot;
                 break;
             }
-            folders.prepend(folder.title.simplified());
+            folders.prepend(Name(folder.title));
             parent = folder.parent;
         }
         if (tag)
             continue;
-        if (BookmarkHtmlFile::IsPageAddress(item.address))
-            contents.lines.append(
-                {item.title.simplified(), item.address, BookmarkHtmlFile::CategoryOf(folders), {}});
+        if (tooLong.contains(item.place))
+            ++contents.tooLong;
         else
-            ++contents.notPages;
+            AddLink(item.title, addresses.value(item.place), folders, contents);
     }
     return contents;
 }
 
 void AddProfile(QList<BrowserProfile>& profiles, BrowserProfile profile, const std::atomic<bool>* cancelled)
 {
-    const std::optional<BookmarkHtmlFile::Contents> contents = ReadBrowserProfile(profile, cancelled);
+    const std::optional<BookmarkHtmlFile::Contents> contents =
+        ReadBrowserProfile(profile, cancelled, &profile.refused);
     profile.bookmarkCount = contents ? int(contents->lines.size()) : 0;
-    if (profile.bookmarkCount > 0)
+    // One found and given up is said, not passed over as if there was none.
+    if (profile.bookmarkCount > 0 || (contents && contents->tooLong > 0) ||
+        profile.refused != BrowserProfile::Refusal::None)
         profiles.append(std::move(profile));
 }
 
@@ -165,8 +227,32 @@ QList<BrowserProfile> FindBrowserProfiles(const QString& home, const std::atomic
 }
 
 std::optional<BookmarkHtmlFile::Contents> ReadBrowserProfile(const BrowserProfile& profile,
-                                                             const std::atomic<bool>* cancelled)
+                                                             const std::atomic<bool>* cancelled,
+                                                             BrowserProfile::Refusal* why)
 {
-    return profile.kind == BrowserProfile::Kind::Places ? ReadPlaces(profile.path, cancelled)
-                                                        : ReadJson(profile.path);
+    BrowserProfile::Refusal refusal = BrowserProfile::Refusal::None;
+    std::optional<BookmarkHtmlFile::Contents> contents = profile.kind == BrowserProfile::Kind::Places
+                                                             ? ReadPlaces(profile.path, cancelled, refusal)
+                                                             : ReadJson(profile.path, refusal);
+    // Given up by the user: nothing to say of the store.
+    if (cancelled && *cancelled)
+        refusal = BrowserProfile::Refusal::None;
+    if (why)
+        *why = contents ? BrowserProfile::Refusal::None : refusal;
+    return contents;
+}
+
+QString RefusalText(BrowserProfile::Refusal refusal)
+{
+    switch (refusal) {
+    case BrowserProfile::Refusal::NotAFile:
+        return TransferTexts::ProfileNotAFile;
+    case BrowserProfile::Refusal::TooLarge:
+        return TransferTexts::ProfileTooLarge;
+    case BrowserProfile::Refusal::TooSlow:
+        return TransferTexts::ProfileTooSlow;
+    case BrowserProfile::Refusal::None:
+        break;
+    }
+    return TransferTexts::ProfileUnreadable;
 }

@@ -26,10 +26,16 @@ qint64 Now()
 ForeignDatabase::ForeignDatabase(const QString& path, const std::atomic<bool>* cancelled, Limits limits)
     : m_cancelled(cancelled), m_limits(limits)
 {
+    // A pipe or a device would be read without end, the journal's as much as the database's.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > m_limits.fileBytes ||
-        QFileInfo(path + QStringLiteral("-wal")).size() > m_limits.fileBytes)
+    const QFileInfo journal(path + QStringLiteral("-wal"));
+    m_refusal = Refusal::NotAFile;
+    if (!info.isFile() || (journal.exists() && !journal.isFile()))
         return;
+    m_refusal = Refusal::TooLarge;
+    if (info.size() > m_limits.fileBytes || journal.size() > m_limits.fileBytes)
+        return;
+    m_refusal = Refusal::Unreadable;
     QTemporaryDir copy;
     copy.setAutoRemove(false);
     if (!copy.isValid())
@@ -57,6 +63,7 @@ ForeignDatabase::ForeignDatabase(const QString& path, const std::atomic<bool>* c
         return;
     }
     m_db = db;
+    m_refusal = Refusal::None;
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, LongestValueBytes);
@@ -106,6 +113,7 @@ bool ForeignDatabase::ForEachRow(const QString& statement,
     m_deadline = Now() + m_limits.timeMs;
     sqlite3_stmt* query = nullptr;
     const QByteArray text = statement.toUtf8();
+    m_refusal = Refusal::Unreadable;
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &query, nullptr) != SQLITE_OK) {
         sqlite3_finalize(query);
         return false;
@@ -115,8 +123,10 @@ bool ForeignDatabase::ForEachRow(const QString& statement,
     int step = SQLITE_ROW;
     QStringList row;
     while ((step = sqlite3_step(query)) == SQLITE_ROW) {
-        if (++rows > m_limits.rows)
+        if (++rows > m_limits.rows) {
+            m_refusal = Refusal::TooLarge;
             break;
+        }
         row.clear();
         for (int column = 0; column < columns; ++column) {
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
@@ -125,5 +135,11 @@ bool ForeignDatabase::ForEachRow(const QString& statement,
         each(row);
     }
     sqlite3_finalize(query);
+    if (step == SQLITE_INTERRUPT && Now() > m_deadline)
+        m_refusal = Refusal::TooSlow;
+    else if (step == SQLITE_TOOBIG)
+        m_refusal = Refusal::TooLarge;
+    else if (step == SQLITE_DONE)
+        m_refusal = Refusal::None;
     return step == SQLITE_DONE;
 }

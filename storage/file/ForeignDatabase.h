@@ -22,6 +22,8 @@ struct ForeignDatabaseLimits {
 class ForeignDatabase {
 public:
     using Limits = ForeignDatabaseLimits;
+    // Why it was not read: what a caller can tell its user.
+    enum class Refusal { None, NotAFile, TooLarge, TooSlow, Unreadable };
 
     ForeignDatabase(const QString& path, const std::atomic<bool>* cancelled = nullptr, Limits limits = {});
     ~ForeignDatabase();
@@ -34,6 +36,8 @@ public:
     // Each row's values as text (NULL as a null string); false when the statement failed, was
     // stopped, or passed the limit of rows.
     bool ForEachRow(const QString& statement, const std::function<void(const QStringList&)>& each);
+    // Why it did not open, or why the last statement failed.
+    Refusal WhyRefused() const { return m_refusal; }
 
 private:
     static int Progress(void* self);
@@ -43,4 +47,5 @@ private:
     Limits m_limits;
     qint64 m_deadline = 0;
     QString m_copyDirectory;
+    Refusal m_refusal = Refusal::None;
 };

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList Rows(const QList<BookmarkTextFile::Line>& lines)
@@ -174,6 +176,82 @@ private slots:
         QVERIFY(FindBrowserProfiles(home.path()).isEmpty());
         QVERIFY(!ReadBrowserProfile(
             {QStringLiteral("Firefox"), QStringLiteral("evil.default"), path, BrowserProfile::Kind::Places}));
+    }
+
+    void storesFoundButRefusedAreSaid_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("Bookmarks a link to /dev/zero") << "zero" << int(BrowserProfile::Refusal::NotAFile);
+        QTest::newRow("Bookmarks a pipe") << "pipe" << int(BrowserProfile::Refusal::NotAFile);
+        QTest::newRow("places journal a pipe") << "wal pipe" << int(BrowserProfile::Refusal::NotAFile);
+        QTest::newRow("Bookmarks of 300 MB") << "large" << int(BrowserProfile::Refusal::TooLarge);
+    }
+
+    // Whatever stands where a bookmark store should, it is read without waiting on a writer and
+    // within bounds, and what was found and refused is listed with why, never taken for nothing.
+    void storesFoundButRefusedAreSaid()
+    {
+        QFETCH(QString, shape);
+        QTemporaryDir home;
+        const bool places = shape == QStringLiteral("wal pipe");
+        const QString dir = home.filePath(places ? QStringLiteral(".mozilla/firefox/x.default")
+                                                 : QStringLiteral(".config/chromium/Default"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString store =
+            QDir(dir).filePath(places ? QStringLiteral("places.sqlite") : QStringLiteral("Bookmarks"));
+        if (shape == QStringLiteral("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), store));
+        } else if (shape == QStringLiteral("pipe")) {
+            QCOMPARE(mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+        } else if (places) {
+            QVERIFY(QFile::copy(m_places, store));
+            QCOMPARE(mkfifo(QFile::encodeName(store + QStringLiteral("-wal")).constData(), 0600), 0);
+        } else {
+            QFile large(store);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(qint64(300) << 20));
+        }
+        const QList<BrowserProfile> found = FindBrowserProfiles(home.path());
+        QCOMPARE(found.size(), 1);
+        QTEST(int(found[0].refused), "refusal");
+        QCOMPARE(found[0].bookmarkCount, 0);
+
+        // The window says what it found and why it did not read it.
+        const QByteArray ownHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        Collection c;
+        Choose(c.Start(), QStringLiteral("从浏览器导入..."));
+        qputenv("HOME", ownHome);
+        QVERIFY(!c.services.messages.isEmpty());
+        QCOMPARE(c.services.messages.last().text,
+                 QStringLiteral("找到了浏览器的书签，但没有读取：\n%1 – %2：%3")
+                     .arg(found[0].browser, found[0].name, RefusalText(found[0].refused)));
+    }
+
+    // Many bookmarks of one address too long for a page: each address read once, none kept.
+    void longAddressesAreLeftOutAndCounted()
+    {
+        QTemporaryDir home;
+        const QString dir = home.filePath(QStringLiteral(".mozilla/firefox/long.default"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = QDir(dir).filePath(QStringLiteral("places.sqlite"));
+        MakeDatabase(
+            path,
+            {QStringLiteral("create table moz_places (id integer primary key, url text)"),
+             QStringLiteral("create table moz_bookmarks (id integer primary key, type integer, fk integer, "
+                            "parent integer, position integer, title text, guid text)"),
+             QStringLiteral("insert into moz_places values (1, 'https://a.cn/' || hex(zeroblob(500000))), "
+                            "(2, 'https://b.cn/')"),
+             QStringLiteral("insert into moz_bookmarks values (1, 2, null, 0, 0, '', 'menu________')"),
+             QStringLiteral("with recursive r(i) as (select 2 union all select i + 1 from r where i < "
+                            "20001) insert into moz_bookmarks select i, 1, 1, 1, i, 'x', 'g' || i from r"),
+             QStringLiteral("insert into moz_bookmarks values (30000, 1, 2, 1, 0, '乙', 'b')")});
+        const QList<BrowserProfile> found = FindBrowserProfiles(home.path());
+        QCOMPARE(found.size(), 1);
+        const BookmarkHtmlFile::Contents contents = ReadBrowserProfile(found[0]).value();
+        QCOMPARE(Rows(contents.lines), QStringList{"乙|https://b.cn/|导入的书签"});
+        QCOMPARE(contents.tooLong, 20000);
     }
 
     // A real table too large to read in time: the reading stops at its deadline or when cancelled.
