@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "FailureExplanation.h"
+#include "TerminationSignals.h"
 
 #include "BookmarkTransfer.h"
 #include "DatabaseFile.h"
@@ -122,9 +123,16 @@ int Import(const QString& file, const QString& programDirectory)
             return Fail(TransferTexts::NotOurDatabase +
                         QDir::toNativeSeparators(DatabasePath(programDirectory)));
     }
-    // Read as it is stored: a file of a million lines is never held whole.
-    const std::unique_ptr<BookmarkLineSource> lines = BookmarkTransfer::Reader(input, file);
-    const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, *lines);
+    // Read as it is stored: a file of a million lines is never held whole. A termination signal
+    // stops it, nothing kept, as closing the window during an import does.
+    const TerminationSignals termination;
+    const BookmarkTransfer::Progress goOn = [](qint64, qint64) { return !TerminationSignals::Requested(); };
+    const std::unique_ptr<BookmarkLineSource> lines = BookmarkTransfer::Reader(input, file, goOn);
+    const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, *lines, goOn, false);
+    if (result.cancelled) {
+        Say(stderr, TransferTexts::ImportStopped);
+        return Done;
+    }
     if (result.unreadable)
         return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
     if (!result.stored)

@@ -44,7 +44,7 @@ Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, 
     return Store(database, source, progress);
 }
 
-Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress)
+Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress, bool windowWaits)
 {
     // The hashes of the addresses stored: a line whose address hash is not among them is surely new,
     // and the database need not look (a search of the index for every line slows a large import
@@ -100,7 +100,7 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
             result.firstAdded.append({line, writer->LastId()});
         // Written out as it goes while a window waits: a commit that writes a million rows at once
         // would hold it.
-        if (progress && result.addedIds.size() % 5000 == 0)
+        if (progress && windowWaits && result.addedIds.size() % 5000 == 0)
             database.WriteOutChanges();
         if (indexed && result.addedIds.size() == indexDropAt)
             rebuildIndex = SearchIndex::Drop(database);

@@ -44,7 +44,9 @@ struct Result {
 // Stores the lines whose address is not stored yet, in one transaction, with the categories they bring.
 // `progress` (done, in all: the source's units) returning false stops it and nothing is kept.
 using Progress = std::function<bool(qint64, qint64)>;
-Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress = {});
+// `windowWaits`: the rows are written out as they go, so that the commit holds no window long.
+Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress = {},
+             bool windowWaits = true);
 Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines,
              const Progress& progress = {});
 // The bookmarks of a file as they are read (on a thread of its own, a little ahead), in the format

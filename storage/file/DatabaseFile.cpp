@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -117,20 +118,39 @@ QString CreationTemplate(const QString& path)
     return info.dir().filePath(CreationPrefix + info.fileName() + QStringLiteral(".XXXXXX"));
 }
 
-// What a kill during creation or migration leaves beside `path`: the half-made database under its
-// temporary name, and its journal. Nothing else is touched.
+// The names of the databases being made beside `path` are written down first, whole, so that what
+// a kill leaves is removed by its name and never by a pattern a user's file could match.
+QString MadeNamesRecord(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(CreationPrefix + info.fileName());
+}
+
+const QStringList JournalSuffixes{QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                  QStringLiteral("-shm")};
+
+// What a kill during creation or migration leaves beside `path`: the half-made database under the
+// name written down, and its journal; a backup copy cut short, and its journal. Nothing else.
 void RemoveLeftovers(const QString& path)
 {
     const QFileInfo info(path);
-    QDir directory = info.dir();
-    const QString stem = CreationPrefix + info.fileName();
-    const QRegularExpression leftover(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}(-journal|-wal|-shm)?$").arg(QRegularExpression::escape(stem)));
-    for (const QString& name :
-         directory.entryList({stem + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
-        if (leftover.match(name).hasMatch())
-            directory.remove(name);
+    const QDir directory = info.dir();
+    QFile record(MadeNamesRecord(path));
+    if (record.open(QIODevice::ReadOnly)) {
+        const QString stem = CreationPrefix + info.fileName() + u'.';
+        for (const QByteArray& line : record.read(64 * 1024).split('\n')) {
+            const QString name = QFile::decodeName(line);
+            // Only a name of ours, in this folder.
+            if (!name.startsWith(stem) || name.contains(u'/'))
+                continue;
+            for (const QString& suffix : JournalSuffixes)
+                QFile::remove(directory.filePath(name + suffix));
+        }
+        record.close();
+        record.remove();
     }
+    for (const QString& suffix : JournalSuffixes)
+        QFile::remove(path + QStringLiteral(".bak.part") + suffix);
 }
 
 // Builds a database under a temporary name beside `path` and moves it there when complete, so
@@ -142,6 +162,13 @@ bool BuildDatabaseFile(const QString& path, const DatabaseFill& fill, const QStr
     if (!temp.open())
         return false;
     temp.close();
+    QFile record(MadeNamesRecord(path));
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        record.write(QFile::encodeName(QFileInfo(temp.fileName()).fileName()) + '\n') < 0 || !record.flush())
+        return false;
+    record.close();
+    // Removed however this ends; a kill leaves it for the next start.
+    const auto forget = qScopeGuard([&] { record.remove(); });
     if (!CreateSchemaIn(temp.fileName(), fill))
         return false;
     if (!setAside.isEmpty()) {

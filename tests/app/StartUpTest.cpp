@@ -395,6 +395,32 @@ private slots:
                  RecordSet(0));
     }
 
+    // A signal during --import rolls it back and ends with status 0, leaving no journal behind.
+    void terminationSignalDuringACommandLineImport()
+    {
+        QTemporaryDir dir;
+        const QString program = InstallInto(dir);
+        QFile in(dir.filePath(QStringLiteral("many.txt")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 400000; ++i)
+            in.write(QStringLiteral("站%1|https://a%1.cn/|分类%2|\r\n").arg(i).arg(i % 50).toUtf8());
+        in.close();
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(program, {QStringLiteral("--import"), in.fileName()});
+        QVERIFY(process.waitForStarted());
+        const QString journal = dir.filePath(QStringLiteral("qavex.mdb-journal"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journal) || process.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(process.state() == QProcess::Running, "the import ended before it could be stopped");
+        EndsInOrder(process, SIGTERM);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("导入已停止")));
+        QVERIFY(!QFile::exists(journal));
+        RecordTable records;
+        QVERIFY(records.Open(dir.filePath(QStringLiteral("qavex.mdb"))));
+        QCOMPARE(records.ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {}).value(0).value(0),
+                 QStringLiteral("0"));
+    }
+
     // Whatever the window waits for beside it, SIGTERM ends qavex with status 0 and nothing changed:
     // a server that never answers (at start), the reader of a Windows database (at start), the
     // Secret Service.

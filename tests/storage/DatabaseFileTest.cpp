@@ -200,8 +200,9 @@ private slots:
         QCOMPARE(ReadBytes(path), before);
     }
 
-    // What a kill during creation left is cleared at the next start, and only that: the user's
-    // own files named like ours stay. What holds passwords is readable by its owner only.
+    // What a kill during creation or during a backup copy left is cleared at the next start, and
+    // only that: the user's own files named like ours stay, however like. What holds passwords is
+    // readable by its owner only.
     void leftoversGoAndPasswordsAreTheOwnersOnly()
     {
         QTemporaryDir dir;
@@ -209,11 +210,24 @@ private slots:
         QVERIFY(CreateDatabaseFile(path));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        const QStringList users{"qavex.mdb.backup",         "qavex.mdb.before", "qavex.mdb.Ab12Cd",
-                                "qavex.mdb.Ab12Cd-journal", "qavex.mdb.jet",    "qavex.mdb.jet.2"};
-        for (const QString& name : users + QStringList{".qavex-creating-qavex.mdb.Ab12Cd",
-                                                       ".qavex-creating-qavex.mdb.Ab12Cd-journal"})
+        const QStringList users{"qavex.mdb.backup",
+                                "qavex.mdb.before",
+                                "qavex.mdb.Ab12Cd",
+                                "qavex.mdb.Ab12Cd-journal",
+                                "qavex.mdb.jet",
+                                "qavex.mdb.jet.2",
+                                ".qavex-creating-qavex.mdb.backup",
+                                ".qavex-creating-qavex.mdb.Zz99Yy"};
+        // What a kill leaves: the name written down before the making began, the half-made file.
+        const QStringList ours{".qavex-creating-qavex.mdb", ".qavex-creating-qavex.mdb.Ab12Cd",
+                               ".qavex-creating-qavex.mdb.Ab12Cd-journal", "qavex.mdb.bak.part",
+                               "qavex.mdb.bak.part-journal"};
+        for (const QString& name : users + ours)
             QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        QFile record(dir.filePath(QStringLiteral(".qavex-creating-qavex.mdb")));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(".qavex-creating-qavex.mdb.Ab12Cd\n../qavex.mdb.backup\nqavex.mdb.before\n");
+        record.close();
         RecordTable records;
         QCOMPARE(PrepareDatabase(records, dir.path(), IniFile(dir.filePath(SettingsFileName))),
                  DatabaseState::Opened);
