@@ -79,7 +79,10 @@ bool OpenExisting(RecordTable& database, const QString& programDirectory, QStrin
     if (!IsSqliteFile(path) || !database.Open(path) ||
         !database.HasColumns(Tables::Bookmarks,
                              {Columns::Name, Columns::Address, Columns::Category, Columns::Remark})) {
-        problem = TransferTexts::NotOurDatabase + QDir::toNativeSeparators(path);
+        // Ours perhaps, but held by another program past the wait: not to be called foreign.
+        problem = (IsSqliteFile(path) && IsLockedElsewhere(path) ? TransferTexts::DatabaseInUse
+                                                                 : TransferTexts::NotOurDatabase) +
+                  QDir::toNativeSeparators(path);
         return false;
     }
     return true;

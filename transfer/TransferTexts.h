@@ -25,6 +25,7 @@ inline const QString ProfileTooSlow = QStringLiteral("读取浏览器书签超�
 inline const QString ProfileUnreadable = QStringLiteral("不是浏览器书签库的样子");
 inline const QString CannotReachServer = QStringLiteral("无法连接数据库服务器");
 inline const QString NoCollection = QStringLiteral("没有收藏：");
+inline const QString DatabaseInUse = QStringLiteral("数据库正被另一个程序使用：");
 inline const QString NotOurDatabase = QStringLiteral("不是 qavex 的数据库文件：");
 inline const QString CannotReadBookmarks = QStringLiteral("无法读取数据库中的网址，没有导出。");
 inline const QString CannotWriteFile = QStringLiteral("无法写入文件：");

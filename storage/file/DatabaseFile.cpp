@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -254,6 +256,20 @@ bool IsSqliteFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(16) == QByteArrayView("SQLite format 3\0", 16);
+}
+
+bool IsLockedElsewhere(const QString& path)
+{
+    sqlite3* connection = nullptr;
+    bool locked = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        const int read =
+            sqlite3_exec(connection, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        locked = read == SQLITE_BUSY || read == SQLITE_LOCKED;
+    }
+    sqlite3_close_v2(connection);
+    return locked;
 }
 
 bool CreateDatabaseFile(const QString& path)

@@ -47,6 +47,8 @@ bool CreateDatabaseFile(const QString& path);
 
 // True when the file starts with the SQLite header.
 bool IsSqliteFile(const QString& path);
+// True when another connection holds the file locked against reading this moment.
+bool IsLockedElsewhere(const QString& path);
 
 // Creates the database in the program directory when there is none, opens it through `records`,
 // and on the first run stores the start address in the history and in the settings file. A

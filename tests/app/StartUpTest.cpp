@@ -22,6 +22,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -161,7 +163,7 @@ private:
 private slots:
     void commandLineVerbs_data()
     {
-        QTest::addColumn<QString>("collection"); // none, foreign, stored
+        QTest::addColumn<QString>("collection"); // none, foreign, stored, locked (stored, held)
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
@@ -173,6 +175,8 @@ private slots:
         QTest::newRow("check, a foreign file")
             << "foreign" << QStringList{"--check"} << 1 << "不是 qavex 的数据库文件";
         QTest::newRow("check") << "stored" << QStringList{"--check"} << 0 << "数据库完好";
+        QTest::newRow("check, held by another program")
+            << "locked" << QStringList{"--check"} << 1 << "数据库正被另一个程序使用";
         QTest::newRow("export, a foreign file")
             << "foreign" << QStringList{"--export", "out.txt"} << 1 << "不是 qavex 的数据库文件";
         QTest::newRow("export, unwritable")
@@ -208,13 +212,23 @@ private slots:
             QFile foreign(dir.filePath(QStringLiteral("qavex.mdb")));
             QVERIFY(foreign.open(QIODevice::WriteOnly));
             foreign.write("not a database");
-        } else if (collection == QStringLiteral("stored")) {
+        } else if (collection != QStringLiteral("none")) {
             const Outcome imported = RunVerb(program, {QStringLiteral("--import"), QStringLiteral("in.txt")});
             QCOMPARE(imported.status, 0);
             QCOMPARE(imported.out.trimmed(), QStringLiteral("已导入 2 个网址"));
         }
+        // Another program in the middle of writing it.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(dir.filePath(QStringLiteral("qavex.mdb")));
+        if (collection == QStringLiteral("locked")) {
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("begin exclusive")));
+        }
         QFETCH(QStringList, arguments);
         const Outcome outcome = RunVerb(program, arguments);
+        holder.close();
+        holder = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         QTEST(outcome.status, "status");
         QFETCH(QString, said);
         QVERIFY2((outcome.status == 0 ? outcome.out : outcome.err).contains(said),
