@@ -138,8 +138,12 @@ int Import(const QString& file, const QString& programDirectory)
     }
     if (result.unreadable)
         return Fail(TransferTexts::CannotReadFile + QDir::toNativeSeparators(file));
-    if (!result.stored)
+    if (!result.stored) {
+        if (database.IsServer() && (database.ConnectionLost() || !database.IsOpen()))
+            return Fail(
+                FailureExplanation::WithDetail(TransferTexts::ImportLostServer, database.LastError()));
         return Fail(TransferTexts::AddFailed);
+    }
     // Lines left out are said where a script looks for trouble, and in its status.
     const bool leftOut = result.refused > 0 || result.categoriesRefused > 0 || lines->NotPages() > 0 ||
                          !lines->Skipped().isEmpty();

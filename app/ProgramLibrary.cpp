@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -30,6 +31,12 @@ int StartQavex(LauncherArguments* arguments)
         // a verb's status is for scripts, so the process ends here with it.
         int status = 0;
         {
+            // Standard error holds the verb's own report; the libraries' warnings would bury it.
+            if (qEnvironmentVariableIsEmpty("QAVEX_DEBUG"))
+                qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                    if (type == QtCriticalMsg || type == QtFatalMsg)
+                        std::fprintf(stderr, "%s\n", qPrintable(text));
+                });
             QCoreApplication app(argc, argv);
             UseChineseInterface();
             status = CommandLine::Run(QCoreApplication::arguments().mid(1),

@@ -257,8 +257,6 @@ inline const QString ConnectingToServer = QStringLiteral("正在连接服务器�
 inline const QString CheckingPrimaryPassword = QStringLiteral("正在核对主密码……");
 inline const QString WaitingForKeyring = QStringLiteral("正在等待系统密钥环……");
 inline const QString MissingServerFields = QStringLiteral("请填写主机、数据库和用户");
-inline const QString ImportLostServer =
-    QStringLiteral("与数据库服务器的连接中断，没有导入任何网址。请检查网络连接和服务器，然后再导入。");
 inline const QString ServerHoldsCollection = QStringLiteral("连接成功。服务器上已有收藏，共 %1 个网址。");
 inline const QString ServerIsEmpty = QStringLiteral("连接成功。服务器上的数据库是空的。");
 inline const QString ServerHoldsOtherTables =

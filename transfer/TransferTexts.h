@@ -36,6 +36,8 @@ inline const QString ExportFlattened = QStringLiteral("，%1 个分类超过 %2 
 inline const QString CollectionInUse = QStringLiteral("qavex 正在使用这个收藏，请关闭它的窗口后再导入");
 inline const QString CannotReadFile = QStringLiteral("无法打开文件：");
 inline const QString ImportStopped = QStringLiteral("收到结束信号，导入已停止，没有导入任何网址");
+inline const QString ImportLostServer =
+    QStringLiteral("与数据库服务器的连接中断，没有导入任何网址。请检查网络连接和服务器，然后再导入。");
 inline const QString AddFailed = QStringLiteral("添加失败");
 inline const QString DatabaseDamaged = QStringLiteral("数据库已损坏：");
 inline const QString DatabaseSound = QStringLiteral("数据库完好：");

@@ -24,8 +24,14 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +53,18 @@ QStringList ServerColumn(const ServerAddress& server, const QString& table, cons
     QStringList values;
     records.ReadColumn(values, table, column, QStringLiteral("1=1 order by ID"));
     return values;
+}
+
+// Whether an import's rows are reaching the server (its COPY under way).
+bool RowsArriving(const ServerAddress& server)
+{
+    RecordTable records;
+    return records.OpenServer(server) &&
+           records.ReadRows(QStringLiteral("pg_stat_activity"), {QStringLiteral("count(*)")},
+                            QStringLiteral("query ilike 'copy %'"))
+                   .value(0)
+                   .value(0)
+                   .toInt() > 0;
 }
 
 QStringList MessageTexts(const Collection& c)
@@ -612,6 +630,42 @@ private slots:
             CommandLine::Run({QStringLiteral("--export"), c.Path(QStringLiteral("out2.txt"))}, c.Path({})),
             1);
         QVERIFY(!QFile::exists(c.Path(QStringLiteral("out2.txt"))));
+    }
+
+    // A server gone in the middle of --import: said as such, with nothing imported.
+    void serverGoneDuringACommandLineImportIsSaid()
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        ServerProxy proxy(server);
+        Collection c;
+        PointAt(c, proxy.Address());
+        QFile input(c.Path(QStringLiteral("many.txt")));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 300000; ++i)
+            input.write(QStringLiteral("站%1|https://a%1.cn/|工作|\n").arg(i).toUtf8());
+        input.close();
+        // Silent once the rows are on their way.
+        std::thread silence([&] {
+            for (int i = 0; i < 200 && !RowsArriving(server); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            proxy.GoSilent();
+        });
+        QTemporaryFile said;
+        QVERIFY(said.open());
+        std::fflush(stderr);
+        const int ownError = ::dup(STDERR_FILENO);
+        ::dup2(said.handle(), STDERR_FILENO);
+        const int status = CommandLine::Run({QStringLiteral("--import"), input.fileName()}, c.Path({}));
+        std::fflush(stderr);
+        ::dup2(ownError, STDERR_FILENO);
+        ::close(ownError);
+        silence.join();
+        QCOMPARE(status, 1);
+        said.seek(0);
+        const QString text = QString::fromUtf8(said.readAll());
+        QVERIFY2(text.contains(QStringLiteral("与数据库服务器的连接中断，没有导入任何网址")),
+                 qPrintable(text));
+        QCOMPARE(ServerColumn(server, Tables::Bookmarks, Columns::Name), QStringList{});
     }
 
     void localCollectionIsCopiedUp()
