@@ -67,28 +67,35 @@ void ChangeCategoryDialog::MoveSelectedBookmarks(const QString& category)
     BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
     const QList<int> rows = m_mainWindow.SelectedRows();
     const bool inTransaction = database.BeginTransaction();
-    QList<int> moved; // descending
+    QList<int> leaving; // descending: moved, or deleted meanwhile (on another machine)
     bool refused = false;
+    bool gone = false;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (bookmarks.Cell(*it, BookmarkListModel::CategoryColumn) == category)
             continue;
-        if (database.Update(Tables::Bookmarks, QStringLiteral("分类=?"), QStringLiteral("地址=?"),
-                            {category, bookmarks.Cell(*it, BookmarkListModel::AddressColumn)}))
-            moved.append(*it);
-        else
+        if (!database.Update(Tables::Bookmarks, QStringLiteral("分类=?"), QStringLiteral("ID=?"),
+                             {category, bookmarks.IdAt(*it)})) {
             refused = true;
+            continue;
+        }
+        gone = gone || database.RowsChanged() == 0;
+        leaving.append(*it);
     }
     if (inTransaction && !database.Commit()) {
         database.Rollback();
-        moved.clear();
+        leaving.clear();
         refused = true;
+        gone = false;
     }
+    RuntimeServices& services = m_mainWindow.Services();
     if (refused)
-        m_mainWindow.Services().ShowMessage(BookmarkTexts::MoveFailed,
-                                            MessageStyle::Ok | MessageStyle::ErrorIcon,
-                                            BookmarkTexts::ErrorTitle, this);
-    // They no longer belong to the category on show.
-    bookmarks.RemoveRows(moved);
+        services.ShowMessage(BookmarkTexts::MoveFailed, MessageStyle::Ok | MessageStyle::ErrorIcon,
+                             BookmarkTexts::ErrorTitle, this);
+    else if (gone)
+        services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
+                             BookmarkTexts::ErrorTitle, this);
+    // They no longer belong to the category on show, or to the collection.
+    bookmarks.RemoveRows(leaving);
 }
 
 void ChangeCategoryDialog::BookmarkBrowserPage(const QString& category)

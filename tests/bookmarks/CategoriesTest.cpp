@@ -135,6 +135,27 @@ private slots:
                  QStringList{"3"});
     }
 
+    // A bookmark deleted elsewhere while listed here is said gone, and leaves the list.
+    void moveOfABookmarkDeletedElsewhereSaysSo()
+    {
+        Collection c;
+        MainWindow& w = Start(c);
+        SelectRows(w, {0, 1});
+        const QStringList before = Names(w);
+        c.Execute(QStringLiteral("delete from 网址 where 名称='%1'").arg(before[0]));
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ChangeCategoryDialog*>(modal);
+            dialog->组合框_类型->setCurrentText(QStringLiteral("别处"));
+            dialog->按钮1->click();
+        });
+        Choose(w, QStringLiteral("修改分类"));
+        QCOMPARE(c.services.messages.size(), 1);
+        QCOMPARE(c.services.messages[0].text, QStringLiteral("此网址已被删除"));
+        QCOMPARE(Names(w), before.mid(2));
+        QCOMPARE(c.Select(QStringLiteral("select 名称 from 网址 where 分类='别处'")).contains(before[1]),
+                 true);
+    }
+
     void moveToATypedNameDoesNotRegisterIt()
     {
         Collection c;
