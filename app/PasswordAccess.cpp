@@ -119,6 +119,9 @@ void PasswordAccess::Tell(VaultError error, bool writing)
     case VaultError::Damaged:
         text = PasswordTexts::Damaged;
         break;
+    case VaultError::CostAbnormal:
+        text = PasswordTexts::CostAbnormal;
+        break;
     case VaultError::ServerNeedsPrimaryPassword:
         text = PasswordTexts::ServerNeedsPrimaryPassword;
         break;

@@ -14,6 +14,7 @@ inline const QString Tampered = QStringLiteral("密码无法解密，数据可�
 inline const QString Misplaced = QStringLiteral("此书签的密码与网址不符，已拒绝使用");
 inline const QString StorageFailed = QStringLiteral("无法写入数据库，密码保护没有更改。");
 inline const QString Damaged = QStringLiteral("密码保护数据已损坏");
+inline const QString CostAbnormal = QStringLiteral("密码保护的计算量异常，可能不是 qavex 写的");
 inline const QString CryptoFailed = QStringLiteral("无法使用加密功能（内存不足或加密库无法启动）。");
 inline const QString ServerNeedsPrimaryPassword = QStringLiteral(
     "收藏在数据库服务器上，登录密码只能用主密码保护后保存。请先在“操作 → 密码保护...”中选择“主密码”。");

@@ -77,6 +77,12 @@ bool PrimaryPasswordCost::IsSane() const
            memory >= crypto_pwhash_MEMLIMIT_MIN && memory <= crypto_pwhash_MEMLIMIT_SENSITIVE;
 }
 
+bool PrimaryPasswordCost::IsAboveOurs() const
+{
+    const PrimaryPasswordCost ours = Moderate();
+    return operations > ours.operations || memory > ours.memory;
+}
+
 PasswordVault::PasswordVault(RecordTable& records, SystemKeyring keyring)
     : m_records(records), m_keyring(std::move(keyring)), m_cost(PrimaryPasswordCost::Moderate())
 {
@@ -302,9 +308,12 @@ VaultError PasswordVault::Unlock(const QString& primaryPassword)
             return VaultError::KeyMismatch;
         return Accept(std::move(key), *setting);
     }
-    if (!PrimaryPasswordCost{setting->operations, setting->memory}.IsSane() ||
-        setting->salt.size() != crypto_pwhash_SALTBYTES)
+    const PrimaryPasswordCost cost{setting->operations, setting->memory};
+    if (!cost.IsSane() || setting->salt.size() != crypto_pwhash_SALTBYTES)
         return VaultError::Damaged;
+    // Seconds per try, then taken for a wrong password: said for what it is instead.
+    if (cost.IsAboveOurs())
+        return VaultError::CostAbnormal;
     VaultError error = VaultError::None;
     const std::optional<SecretBytes> derived =
         DeriveKey(primaryPassword, setting->salt, setting->operations, setting->memory, error);

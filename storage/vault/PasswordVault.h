@@ -29,6 +29,7 @@ enum class VaultError {
     StorageFailed, // the database refused the change; nothing was changed
     CryptoFailed,  // libsodium could not start or ran out of memory
     Damaged,       // the stored protection row is not one qavex could have written (a cost out of bounds)
+    CostAbnormal,  // a derivation cost above what qavex writes: refused before the long derivation
     // The collection is on a shared server: passwords there are sealed under a primary password,
     // never plain and never under one machine's keyring
     ServerNeedsPrimaryPassword,
@@ -42,6 +43,8 @@ struct PrimaryPasswordCost {
     static PrimaryPasswordCost Moderate();
     // Within what qavex writes, with room: a copied file cannot make a run derive for hours.
     bool IsSane() const;
+    // Above what qavex itself writes (Moderate): a file changed by someone else.
+    bool IsAboveOurs() const;
 };
 
 // Where a sealed value is kept: it opens there only. A value moved to another row or column, or a

@@ -256,6 +256,11 @@ private slots:
                                     << "1099511627776" << VaultError::Damaged;
         QTest::newRow("not a number") << "viele"
                                       << "8192" << VaultError::Damaged;
+        // Accepted once, now far above what qavex writes: refused before seconds of deriving.
+        QTest::newRow("16 passes of 1 GiB") << "16"
+                                            << "1073741824" << VaultError::CostAbnormal;
+        QTest::newRow("more passes than ours") << "4"
+                                               << "8192" << VaultError::CostAbnormal;
     }
 
     // A copied collection whose key-derivation cost was changed is damaged, not obeyed.
