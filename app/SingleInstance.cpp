@@ -19,18 +19,30 @@ const QByteArray Raise = QByteArrayLiteral("raise\n");
 const QByteArray Raised = QByteArrayLiteral("raised\n");
 constexpr int AnswerWaitMs = 3000;
 
-// Beside the socket: the user's runtime directory when the session has one.
-QString LockPath(const QString& name)
+// Beside the collection, so that two qavex of it meet whatever their environments say; where the
+// program directory takes no file, in the user's runtime directory as the socket.
+QString LockPath(const QString& programDirectory)
+{
+    return QDir(programDirectory).filePath(QStringLiteral(".qavex.lock"));
+}
+
+QString SessionLockPath(const QString& name)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString directory = !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
     return QDir(directory).filePath(name + QStringLiteral(".lock"));
 }
 
+int OpenLock(const QString& path)
+{
+    // Never through a link another user may have left.
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& programDirectory, QObject* parent)
-    : QObject(parent), m_name(ServerName(programDirectory))
+    : QObject(parent), m_name(ServerName(programDirectory)), m_directory(programDirectory)
 {
 }
 
@@ -52,9 +64,9 @@ bool SingleInstance::HoldCollection()
 {
     if (m_lock >= 0)
         return true;
-    // Never through a link another user may have left in a shared temporary directory.
-    const int fd = ::open(QFile::encodeName(LockPath(m_name)).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = OpenLock(LockPath(m_directory));
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = OpenLock(SessionLockPath(m_name));
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -48,6 +48,7 @@ private:
     void Answer(QLocalSocket* socket);
 
     QString m_name;
+    QString m_directory;
     QString m_error;
     int m_lock = -1;
     bool m_heldElsewhere = false;

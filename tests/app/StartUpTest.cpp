@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -122,7 +123,9 @@ private:
         QString err;
     };
 
-    static Outcome RunVerb(const QString& program, const QStringList& arguments)
+    // `changes`: variables set, or removed when their value is empty.
+    static Outcome RunVerb(const QString& program, const QStringList& arguments,
+                           const QHash<QString, QString>& changes = {})
     {
         QProcess process;
         process.setWorkingDirectory(QFileInfo(program).path());
@@ -130,6 +133,12 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+            if (change.value().isEmpty())
+                environment.remove(change.key());
+            else
+                environment.insert(change.key(), change.value());
+        }
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         if (!process.waitForFinished(30000))
@@ -257,9 +266,19 @@ private slots:
         QVERIFY(in.open(QIODevice::WriteOnly));
         in.write("甲|https://a.cn/|工作|\r\n");
         in.close();
-        const Outcome refused = RunVerb(program, {QStringLiteral("--import"), QStringLiteral("in.txt")});
-        QCOMPARE(refused.status, 1);
-        QVERIFY(refused.err.contains(QStringLiteral("qavex 正在使用这个收藏")));
+        // Whatever the environment says of where sessions keep their files: the lock is the
+        // collection's own.
+        QTemporaryDir otherRuntime;
+        for (const QHash<QString, QString>& environment :
+             {QHash<QString, QString>{},
+              QHash<QString, QString>{{QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path()},
+                                      {QStringLiteral("TMPDIR"), otherRuntime.path()}},
+              QHash<QString, QString>{{QStringLiteral("XDG_RUNTIME_DIR"), QString()}}}) {
+            const Outcome refused =
+                RunVerb(program, {QStringLiteral("--import"), QStringLiteral("in.txt")}, environment);
+            QCOMPARE(refused.status, 1);
+            QVERIFY(refused.err.contains(QStringLiteral("qavex 正在使用这个收藏")));
+        }
         // Reading is safe beside it.
         QCOMPARE(RunVerb(program, {QStringLiteral("--check")}).status, 0);
         window.terminate();
