@@ -21,8 +21,10 @@ struct pg_result;
 // and passes on the notices other machines' changes send.
 class ServerStore : public RecordStore {
 public:
-    // How long a statement waits for a row another connection holds locked.
-    static constexpr const char* LockTimeoutSetting = "lock_timeout=5s";
+    // How long a statement waits for a row another connection holds locked: not long, as the
+    // window waits meanwhile; beyond it the act is refused and said (another machine is changing
+    // the row), to be tried again.
+    static constexpr const char* LockTimeoutSetting = "lock_timeout=80ms";
     // How long the server may work on one statement, and how long qavex waits for any answer
     // (beyond that the connection counts as lost).
     static constexpr const char* StatementTimeoutSetting = "statement_timeout=15s";

@@ -39,6 +39,8 @@ private slots:
             "与服务器的连接中断了");
         row("timeout", "connection to server at \"10.0.0.5\", port 5432 failed: timeout expired",
             "服务器没有及时回应");
+        row("row held elsewhere", "ERROR:  canceling statement due to lock timeout",
+            "另一台电脑正在修改这些数据");
         row("unknown", "ERROR:  something no one foresaw", "服务器没有接受连接或请求");
     }
 
