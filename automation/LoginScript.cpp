@@ -3,6 +3,10 @@
 #include "PageBridge.h"
 #include "TextNumber.h"
 
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
 namespace {
 
 int KindNumber(const std::optional<IdentifierKind>& kind)
@@ -46,6 +50,15 @@ LoginScript::FillAnswer AsFillAnswer(const QJsonObject& answer)
         return FillAnswer::AccountOnly;
     if (r == QStringLiteral("refused"))
         return FillAnswer::TooLong;
+    if (r == QStringLiteral("held")) {
+        if (why == QStringLiteral("captcha"))
+            return FillAnswer::HeldForCaptcha;
+        if (why == QStringLiteral("sms"))
+            return FillAnswer::HeldForSmsCode;
+        if (why == QStringLiteral("account"))
+            return FillAnswer::HeldForAccount;
+        return FillAnswer::HeldForRequired;
+    }
     if (r != QStringLiteral("waiting"))
         return FillAnswer::NoAnswer;
     if (why == QStringLiteral("signup"))
@@ -91,6 +104,19 @@ QString ResultOf(const QJsonValue& answer)
     return answer.toObject().value(QStringLiteral("r")).toString();
 }
 
+// Lets the page's own world tell which of its requests carry what was typed. Sent before the
+// press, on the same channel to the same document, so it is in place when the press comes.
+void WatchRequests(QWebEnginePage* page)
+{
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/automation/requestwatch.js"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }();
+    if (page)
+        page->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
 } // namespace
 
 QJsonObject LoginScript::OriginOf(const QUrl& url)
@@ -129,6 +155,7 @@ Task<LoginScript::SubmitAnswer> LoginScript::Submit(QObject* context, QWebEngine
                                                     QJsonObject origin, LoginFields login)
 {
     const QJsonArray args{origin, AsJson(login, false)};
+    WatchRequests(page);
     const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginSubmit"), args);
     co_return AsSubmitAnswer(ResultOf(answer));
 }
@@ -154,6 +181,7 @@ Task<LoginScript::SubmitAnswer> LoginScript::SubmitCode(QObject* context, QWebEn
                                                         QJsonObject origin)
 {
     const QJsonArray args{origin};
+    WatchRequests(page);
     const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("codeSubmit"), args);
     co_return AsSubmitAnswer(ResultOf(answer));
 }
@@ -172,4 +200,19 @@ Task<bool> LoginScript::AsksCode(QObject* context, QWebEnginePage* page, QJsonOb
     const QJsonArray args{origin};
     const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginAsksCode"), args);
     co_return answer.toObject().value(QStringLiteral("code")).toBool();
+}
+
+Task<std::optional<LoginScript::Aftermath>> LoginScript::After(QObject* context, QWebEnginePage* page,
+                                                               QJsonObject origin)
+{
+    const QJsonArray args{origin};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginAfter"), args);
+    const QJsonObject seen = answer.toObject();
+    if (seen.value(QStringLiteral("r")).toString() != QStringLiteral("seen"))
+        co_return std::nullopt;
+    Aftermath aftermath;
+    aftermath.loginForm = seen.value(QStringLiteral("form")).toBool();
+    aftermath.asksCode = seen.value(QStringLiteral("code")).toBool();
+    aftermath.error = seen.value(QStringLiteral("error")).toString();
+    co_return aftermath;
 }

@@ -48,6 +48,12 @@ public:
         SignUpOnly,       // the page's forms are for signing up only
         ChangeOnly,       // … for changing a password only
         CodeAsked,        // … for a one-time code
+        // Filled, but a field stays for the user and nothing is pressed: a picture code, a code
+        // sent by text message, an account field nobody could choose, another required field.
+        HeldForCaptcha,
+        HeldForSmsCode,
+        HeldForAccount,
+        HeldForRequired,
     };
     enum class SubmitAnswer { NoAnswer, Moved, Submitted, Refused, Lost, NoControl, Disabled };
 
@@ -63,9 +69,17 @@ public:
     // Presses the control for what the last fill typed, once every field still holds its value.
     static Task<SubmitAnswer> Submit(QObject* context, QWebEnginePage* page, QJsonObject origin,
                                      LoginFields login);
-    // Whether the last press was seen to send something (a submit, a request of the page's, the
-    // document being left); nullopt when the document did not answer (it is being left).
+    // Whether the last press was seen to send the login (the form's own submit not cancelled, a
+    // request carrying what was typed, the document being left); nullopt when the document did
+    // not answer.
     static Task<std::optional<bool>> Sent(QObject* context, QWebEnginePage* page);
+    // The page after a login was sent: nullopt when it did not answer or is of another origin.
+    struct Aftermath {
+        bool loginForm = false; // a login form is shown again
+        bool asksCode = false;
+        QString error; // what the page says went wrong, when it says it beside the form
+    };
+    static Task<std::optional<Aftermath>> After(QObject* context, QWebEnginePage* page, QJsonObject origin);
     // Whether the page asks for a one-time code.
     static Task<bool> AsksCode(QObject* context, QWebEnginePage* page, QJsonObject origin);
 

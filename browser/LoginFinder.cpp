@@ -15,8 +15,9 @@ constexpr int SubmitPauseMs = 40;
 // A page showing only an account field for this long is taken to ask for it on its own; a
 // one-page form being built by script has its password field long before.
 constexpr int AccountStepSettleMs = 300;
-// How long the page a press led to has to load.
-constexpr int NextPageWaitMs = 3000;
+// A page that has just loaded may still build its form: it is looked at after this.
+constexpr int BuildPauseMs = 300;
+constexpr int OutcomePollMs = 100;
 
 } // namespace
 
@@ -99,10 +100,8 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
                 co_return Outcome::Cancelled;
             switch (submitted) {
             case LoginScript::SubmitAnswer::Submitted:
-                if (filled == LoginScript::FillAnswer::Filled) {
-                    m_sent = true;
+                if (filled == LoginScript::FillAnswer::Filled)
                     co_return co_await Confirm(watch);
-                }
                 // The password comes on the next page, which gets a wait of its own.
                 step = LoginScript::Step::Password;
                 deadline = QDeadlineTimer(FieldWaitMs);
@@ -134,6 +133,14 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
             break;
         case LoginScript::FillAnswer::TooLong:
             co_return Outcome::TooLong;
+        case LoginScript::FillAnswer::HeldForCaptcha:
+            co_return Outcome::CaptchaAsked;
+        case LoginScript::FillAnswer::HeldForSmsCode:
+            co_return Outcome::SmsCodeAsked;
+        case LoginScript::FillAnswer::HeldForAccount:
+            co_return Outcome::AccountMissing;
+        case LoginScript::FillAnswer::HeldForRequired:
+            co_return Outcome::RequiredLeft;
         case LoginScript::FillAnswer::SignUpOnly:
         case LoginScript::FillAnswer::ChangeOnly:
         case LoginScript::FillAnswer::CodeAsked:
@@ -169,16 +176,39 @@ Task<LoginFinder::Outcome> LoginFinder::Confirm(SendingWatch& watch)
     case SendingWatch::Seen::Sent:
         break;
     }
-    if (!watch.Navigated())
-        co_return Outcome::Submitted;
-    // The page the login led to may ask for a one-time code next.
-    if (!co_await watch.WaitForLoad(m_context, m_view, NextPageWaitMs, m_goOn))
-        co_return Outcome::Cancelled;
-    if (!OnSite())
-        co_return Outcome::Submitted;
-    const bool asksCode =
-        co_await LoginScript::AsksCode(m_context, m_view->page(), LoginScript::OriginOf(m_page));
-    if (!m_goOn() || !m_view)
-        co_return Outcome::Cancelled;
-    co_return asksCode ? Outcome::CodeAsked : Outcome::Submitted;
+    m_sent = true;
+    const QDeadlineTimer deadline(OutcomeWaitMs);
+    for (;;) {
+        if (watch.Navigated() && !watch.Loaded()) {
+            if (!co_await watch.WaitForLoad(m_context, m_view, int(deadline.remainingTime()), m_goOn))
+                co_return Outcome::Cancelled;
+            if (!watch.Loaded())
+                co_return Outcome::Unconfirmed;
+            co_await Pause(m_context, BuildPauseMs);
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+        }
+        // Led away to another site: whether that is a single sign-on's landing page or the page
+        // going elsewhere by itself, nothing here tells.
+        if (!OnSite())
+            co_return Outcome::Unconfirmed;
+        const std::optional<LoginScript::Aftermath> after =
+            co_await LoginScript::After(m_context, m_view->page(), LoginScript::OriginOf(m_page));
+        if (!m_goOn() || !m_view)
+            co_return Outcome::Cancelled;
+        if (after) {
+            if (after->asksCode)
+                co_return Outcome::CodeAsked;
+            if (!after->loginForm)
+                co_return Outcome::Submitted;
+            // A new page with the login form again, or the same page saying what went wrong.
+            if (watch.Loaded() || !after->error.isEmpty()) {
+                m_pageError = after->error;
+                co_return Outcome::Failed;
+            }
+        }
+        if (deadline.hasExpired())
+            co_return Outcome::Unconfirmed;
+        co_await Pause(m_context, OutcomePollMs);
+    }
 }

@@ -69,9 +69,13 @@ Task<std::optional<QString>> LoginSession::Run()
     const LoginFinder::Outcome outcome = co_await finder.Run(formDeadline);
     if (outcome == LoginFinder::Outcome::Cancelled || !GoOn())
         co_return std::nullopt;
-    const QString said = OutcomeText(outcome, finder.Page());
+    QString said = OutcomeText(outcome, finder.Page());
+    if (outcome == LoginFinder::Outcome::Failed && !finder.PageError().isEmpty())
+        said = BrowserTexts::LoginFailedSaying.arg(finder.PageError().simplified().left(80));
+    // A code page may still follow an answer not yet seen.
     if (finder.Sent() &&
-        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked))
+        (outcome == LoginFinder::Outcome::Submitted || outcome == LoginFinder::Outcome::CodeAsked ||
+         outcome == LoginFinder::Outcome::Unconfirmed))
         co_return co_await EnterCode(outcome, said);
     co_return said;
 }
@@ -98,7 +102,7 @@ Task<std::optional<QString>> LoginSession::EnterCode(LoginFinder::Outcome login,
     // Given up (the window closed, another login took the page): nothing more is said.
     if (outcome == CodeEntry::Outcome::Cancelled || !GoOn())
         co_return std::nullopt;
-    if (outcome == CodeEntry::Outcome::NotAsked && login == LoginFinder::Outcome::Submitted)
+    if (outcome == CodeEntry::Outcome::NotAsked && login != LoginFinder::Outcome::CodeAsked)
         co_return loginSaid;
     co_return OutcomeText(outcome, entry.Page());
 }
@@ -132,6 +136,18 @@ QString LoginSession::OutcomeText(LoginFinder::Outcome outcome, const QUrl& page
         return BrowserTexts::CodeAsked;
     case LoginFinder::Outcome::NotSent:
         return BrowserTexts::LoginNotSent;
+    case LoginFinder::Outcome::Unconfirmed:
+        return BrowserTexts::LoginUnconfirmed;
+    case LoginFinder::Outcome::Failed:
+        return BrowserTexts::LoginFailed;
+    case LoginFinder::Outcome::CaptchaAsked:
+        return BrowserTexts::CaptchaLeft;
+    case LoginFinder::Outcome::SmsCodeAsked:
+        return BrowserTexts::SmsCodeLeft;
+    case LoginFinder::Outcome::AccountMissing:
+        return BrowserTexts::AccountLeft;
+    case LoginFinder::Outcome::RequiredLeft:
+        return BrowserTexts::RequiredLeft;
     case LoginFinder::Outcome::Cancelled:
         break;
     }

@@ -10,7 +10,10 @@
 SendingWatch::SendingWatch(QWebEnginePage* page)
 {
     m_started = QObject::connect(page, &QWebEnginePage::loadStarted, page, [this] { m_navigated = true; });
-    m_finished = QObject::connect(page, &QWebEnginePage::loadFinished, page, [this] { m_loaded = true; });
+    // A load that ends without a page (overtaken by another navigation, or failed) shows nothing of
+    // the answer: the page that does come is waited for.
+    m_finished =
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [this](bool ok) { m_loaded = ok; });
 }
 
 SendingWatch::~SendingWatch()
@@ -27,11 +30,10 @@ Task<SendingWatch::Seen> SendingWatch::WaitForSending(QObject* context, QWebEngi
     for (;;) {
         if (!goOn() || !alive)
             co_return Seen::Cancelled;
-        // A document that no longer answers is being left: the press started that.
         const std::optional<bool> sent = co_await LoginScript::Sent(context, alive->page());
         if (!goOn() || !alive)
             co_return Seen::Cancelled;
-        if (m_navigated || !sent || *sent)
+        if (m_navigated || (sent && *sent))
             co_return Seen::Sent;
         if (deadline.hasExpired())
             co_return Seen::NotSent;

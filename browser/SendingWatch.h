@@ -10,8 +10,9 @@ class QObject;
 class QWebEnginePage;
 class QWebEngineView;
 
-// What shows that a press sent something: the page starting to load (the document may go before
-// it can say so itself), or the page script having seen a submit or a request of the page's.
+// What shows that a press sent the login: the page starting to load (the document may go before
+// it can say so itself), or the page script having seen the form's own submit go through or a
+// request carrying what was typed. A document that does not answer shows nothing.
 class SendingWatch {
 public:
     explicit SendingWatch(QWebEnginePage* page);
@@ -28,7 +29,8 @@ public:
     // Waits up to `ms` for the last press to show that it sent something; Cancelled when `goOn`
     // answers false or the view goes. Awaited by a coroutine that lives as long as `context`.
     Task<Seen> WaitForSending(QObject* context, QWebEngineView* view, int ms, std::function<bool()> goOn);
-    // Waits up to `ms` for the page the press led to, when it led to one; false when cancelled.
+    // Waits up to `ms` for the page the press led to, when it led to one (Loaded() tells whether it
+    // came); false when cancelled.
     Task<bool> WaitForLoad(QObject* context, QWebEngineView* view, int ms, std::function<bool()> goOn);
 
     static constexpr int PollMs = 25;

@@ -11,6 +11,15 @@
     const { findElement, clickLink, clickButton, setValue, lower } = qavex.lib;
 
     const SubmitHint = /log ?in|sign ?in|submit|next|continue|登录|登入|提交|下一步|继续|确定/i;
+    // What a link or a styled block says when it is the login's control, white space left out.
+    const LoginCaption = /^(登录|登入|立即登录|账号登录|马上登录|login|signin|submit|提交|下一步|next|continue)$/i;
+    // Controls that show the password in clear, or open a menu: never the login's.
+    const ToggleHint = /eye|reveal|toggle|visib|show|hide|显示|隐藏|查看|明文/i;
+    // Where a page says what went wrong with a login.
+    const ErrorPlaces = '[role=alert], [aria-live=assertive], [aria-live=polite], .error, .err, .errors, ' +
+                        '[class*=error], [class*=Error], [class*=err-], [class*=err_], [class*=warn], [class*=tips], [class*=msg]';
+    // The event the request watch in the page's own world sends when a request carries what was typed.
+    const CarriedEvent = 'qavex-login-carried';
     const finder = qavex.lib.loginForm;
 
     // The fields filled by the last fill, waiting for the submit that checks them.
@@ -118,19 +127,58 @@
                 element.name].join(' ');
     }
 
-    // What a user would press after the field: its form's submit control, else the nearest button
-    // after it (one that reads like a login first); null when there is none.
-    function submitControlAfter(field) {
+    // "登 录" is 登录: captions are compared with their white space left out.
+    function squeezed(text) {
+        return String(text || '').replace(/\s+/g, '');
+    }
+
+    function readsLikeSubmit(element) {
+        return SubmitHint.test(squeezed(caption(element)));
+    }
+
+    function isToggleOrMenu(element) {
+        if (['aria-haspopup', 'aria-expanded', 'aria-pressed'].some(name => element.hasAttribute(name)))
+            return true;
+        const said = caption(element) + ' ' + (element.getAttribute('class') || '');
+        return ToggleHint.test(said) && !readsLikeSubmit(element);
+    }
+
+    // A link or a styled block that says nothing but "登录" is pressed as a button would be.
+    function isLoginBlock(element) {
+        const tag = lower(element.tagName);
+        return !['button', 'input'].includes(tag) && lower(element.getAttribute('role')) !== 'button' &&
+               LoginCaption.test(squeezed(element.innerText));
+    }
+
+    function commonAncestor(elements) {
+        let node = elements.length ? elements[0].parentElement : null;
+        while (node && !elements.every(element => node.contains(element)))
+            node = node.parentElement;
+        return node;
+    }
+
+    // What a user would press after the fields: their form's submit control, else the nearest
+    // control after the last of them in the login's own container (one that reads like a login
+    // first); never one that shows the password or opens a menu. Null when there is none.
+    function submitControlAfter(field, fields) {
         if (field.form) {
-            const inForm = Array.from(field.form.elements).find(element => isSubmitter(element) && isShown(element));
+            const inForm = Array.from(field.form.elements)
+                               .find(element => isSubmitter(element) && isShown(element) && !isToggleOrMenu(element));
             if (inForm)
                 return inForm;
         }
-        const after = Array.from(field.ownerDocument.querySelectorAll('button, input, [role=button]'))
-                          .filter(element => isButtonLike(element) && isShown(element) &&
+        const after = Array.from(field.ownerDocument.querySelectorAll(
+                          'button, input, [role=button], a, [class*=btn], [class*=Btn], [class*=button]'))
+                          .filter(element => (isButtonLike(element) || isLoginBlock(element)) && isShown(element) &&
+                                             !isToggleOrMenu(element) &&
                                              (!element.form || element.form === field.form) &&
                                              (field.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING));
-        return after.find(element => SubmitHint.test(caption(element))) || after[0] || null;
+        for (let scope = commonAncestor(fields && fields.length ? fields : [field]); scope; scope = scope.parentElement) {
+            const inside = after.filter(element => scope.contains(element));
+            if (inside.length)
+                return inside.find(readsLikeSubmit) || inside.find(isButtonLike) || null;
+        }
+        return null;
     }
 
     function holds(element, value) {
@@ -182,12 +230,14 @@
                 return { r: 'waiting', why: passwordState };
             if (!wantsPassword && accountState !== 'ok')
                 return { r: 'waiting', why: accountState };
-            if (accountState === 'ok' && (step !== 'password' || hasAccount))
+            if (accountState === 'ok' && hasAccount)
                 fields.push({ element: form.account, value: login.account });
             if (wantsPassword)
                 fields.push({ element: form.password, value: login.password });
         } else if (passwordState === 'ok' && ['ok', 'none'].includes(accountState)) {
-            if (accountState === 'ok')
+            // A field the page filled itself (a remembered account) is left as it is when the
+            // bookmark holds no account.
+            if (accountState === 'ok' && hasAccount)
                 fields.push({ element: form.account, value: login.account });
             fields.push({ element: form.password, value: login.password });
         } else if (accountState === 'ok' && ['missing', 'hidden'].includes(passwordState) && hasPassword &&
@@ -213,53 +263,88 @@
             return { r: 'refused', why: 'too-long' };
         for (const field of fields)
             setValue(field.element, field.value);
+        // A picture code, a text-message code or an account nobody could choose stays for the
+        // user: the form is filled, never sent half done.
+        const anchor = form.password || form.account;
+        const group = form.group || (anchor ? finder.groupOf(anchor) : null);
+        const held = group && wantsPassword ? finder.leftToUser(group, form.password, fields.map(field => field.element)) : null;
+        if (held)
+            return { r: 'held', why: held };
         pending = { doc: form.doc, fields, step: 'login' };
         return { r: 'filled' };
     }
 
+    // maxlength="0" holds nothing; without the attribute the limit reads -1.
     function tooLong(field) {
         const limit = field.element.maxLength;
-        return limit > 0 && String(field.value).length > limit;
+        return limit >= 0 && String(field.value).length > limit;
     }
 
-    // What shows that a press sent something: the form's submit, a request the page's script made,
-    // or the document being left. Watched from just before the press.
+    // Texts the page shows where it tells what went wrong, as seen in `docs`.
+    function errorTexts(docs) {
+        const found = [];
+        for (const doc of docs) {
+            for (const element of doc.querySelectorAll(ErrorPlaces)) {
+                const text = String(element.innerText || '').trim();
+                if (text && text.length <= 120 && element.getClientRects().length &&
+                    doc.defaultView.getComputedStyle(element).visibility === 'visible' &&
+                    !Array.from(element.children).some(child => String(child.innerText || '').trim() === text))
+                    found.push(text);
+            }
+        }
+        return found;
+    }
+
+    // What shows that a press sent the login: the form's own submit that the page did not cancel,
+    // a request carrying what was typed (told by the request watch in the page's world), or the
+    // document being left. A request the page makes on its own (a poll, analytics) is none of these.
+    // Watched from just before the press.
     let sent = null;
     function watchSending(doc) {
         if (sent)
             sent.stop();
         const view = doc.defaultView;
-        const seen = { seen: false, observer: null };
-        const note = () => { seen.seen = true; };
-        const types = ['submit', 'beforeunload', 'pagehide'];
-        for (const type of types)
-            view.addEventListener(type, note, { capture: true });
-        try {
-            seen.observer = new view.PerformanceObserver(list => {
-                if (list.getEntries().some(entry => ['fetch', 'xmlhttprequest', 'beacon'].includes(entry.initiatorType)))
-                    note();
-            });
-            seen.observer.observe({ type: 'resource' });
-        } catch (error) {
-            // Without the observer only submits and navigations are seen.
-        }
+        const seen = { left: false, carried: false, submits: [], errors: errorTexts([doc]) };
+        const onSubmit = event => seen.submits.push(event);
+        const onLeave = () => { seen.left = true; };
+        const onCarried = () => { seen.carried = true; };
+        const views = view === window ? [view] : [view, window];
+        view.addEventListener('submit', onSubmit, { capture: true });
+        for (const type of ['beforeunload', 'pagehide'])
+            view.addEventListener(type, onLeave, { capture: true });
+        for (const target of views)
+            target.addEventListener(CarriedEvent, onCarried);
         seen.stop = () => {
-            for (const type of types)
-                view.removeEventListener(type, note, { capture: true });
-            if (seen.observer)
-                seen.observer.disconnect();
+            view.removeEventListener('submit', onSubmit, { capture: true });
+            for (const type of ['beforeunload', 'pagehide'])
+                view.removeEventListener(type, onLeave, { capture: true });
+            for (const target of views)
+                target.removeEventListener(CarriedEvent, onCarried);
         };
+        seen.seen = () => seen.left || seen.carried || seen.submits.some(event => !event.defaultPrevented);
         sent = seen;
     }
 
     function wasSent() {
-        return { seen: !!sent && sent.seen };
+        return { seen: !!sent && sent.seen() };
     }
 
     // Whether the page, after the login, asks for a one-time code.
     function asksCode(origin) {
         const docs = documents(origin);
         return { code: docs.length > 0 && finder.find(docs).why === 'code' };
+    }
+
+    // The page after a login was sent: whether it shows a login form again, asks for a code, and
+    // what it says went wrong (texts that were not there before the press).
+    function after(origin) {
+        const docs = documents(origin);
+        if (!docs.length)
+            return { r: 'moved' };
+        const found = finder.find(docs);
+        const before = sent ? sent.errors : [];
+        const error = found.doc ? errorTexts(docs).find(text => !before.includes(text)) || '' : '';
+        return { r: 'seen', form: !!found.doc, code: found.why === 'code', error };
     }
 
     // The stored control, in the document of the fields: by id or name it must also be enabled.
@@ -307,7 +392,7 @@
         }
         if (!last)
             return { r: 'no-control' };
-        const answer = pressAfter(last);
+        const answer = pressAfter(last, fields.map(field => field.element));
         if (answer === 'submitted' || answer === 'invalid')
             pending = null;
         return { r: answer };
@@ -315,8 +400,8 @@
 
     // Presses what a user would after `field`, its form's own submit when nothing else is there:
     // 'submitted', 'invalid' (pressed, but the page's checks refuse the form), 'disabled' or 'no-control'.
-    function pressAfter(field) {
-        const control = submitControlAfter(field);
+    function pressAfter(field, fields) {
+        const control = submitControlAfter(field, fields);
         if (control && control.disabled)
             return 'disabled';
         if (!control && !field.form)
@@ -338,7 +423,7 @@
     // What the one-time code shares with the login: the same origins, presses and signs of sending.
     qavex.lib.login = {
         documents, onOrigin, watchSending, holds, pressAfter,
-        sentSeen: () => !!sent && sent.seen,
+        sentSeen: () => !!sent && sent.seen(),
     };
 
     qavex.define({
@@ -346,5 +431,6 @@
         loginSubmit: submit,
         loginSent: wasSent,
         loginAsksCode: asksCode,
+        loginAfter: after,
     });
 })();

@@ -13,13 +13,20 @@
     const LoginWords = /log ?in|sign ?in|log ?on|登录|登入|登陆|登錄/i;
     const SignUpWords = /sign ?up|register|registration|create (an )?account|join|注册|註冊|创建账号|创建帐号|创建账户|开户/i;
     const ChangeWords = /change password|reset password|new password|修改密码|更改密码|重设密码|重置密码/i;
-    const AccountHint = /user|email|e-mail|login|account|phone|mobile|identifier|账号|帳號|帐号|用户|邮箱|手机/i;
+    const AccountHint = /user|email|e-mail|login|account|phone|mobile|identifier|qq|账号|帳號|帐号|账户|用户|邮箱|手机|学号|工号/i;
     const SearchHint = /search|query|keyword|搜索|查找/i;
     const CodeHint = /otp|totp|2fa|one.?time|verif|code|验证码|动态码|安全码|校验码/i;
-    // Input types a person types an account into; url, number, dates and the rest never are.
-    const AccountTypes = ['text', 'email', 'tel', ''];
-    // Autocomplete tokens that say a field is something other than an account.
-    const AccountTokens = ['', 'on', 'off', 'username', 'email', 'tel', 'webauthn'];
+    // A picture to copy, and a code sent by text message: both are the user's to type.
+    const CaptchaHint = /captcha|vcode|checkcode|verifycode|imgcode|yzm|图形|图片|验证码|校验码/i;
+    const SmsHint = /sms|短信|手机验证码|动态码|获取验证码|发送验证码|get ?code|send ?code/i;
+    // A password field whose label asks for a new one belongs to a sign-up or a change.
+    const NewPasswordWords = /new ?password|confirm|repeat|retype|again|新密码|设置密码|确认密码|重复密码|再次输入/i;
+    const OldPasswordWords = /current|old ?password|原密码|旧密码|当前密码/i;
+    // Input types (as the browser reads them: unknown types are text) a person types an account into.
+    const AccountTypes = ['text', 'email', 'tel', 'number'];
+    // Autocomplete tokens of fields that hold something other than an account; a token a site made
+    // up (off, nope, false, a random word) says nothing.
+    const OtherTokens = /^(new-password|current-password|one-time-code|cc-.*|street-address|address-.*|postal-code|country|country-name|organization|organization-title|bday.*|sex|url|photo|language|transaction-.*|honorific-.*|given-name|additional-name|family-name|name|nickname|impp)$/;
 
     function tokens(element) {
         return lower(element.getAttribute('autocomplete')).split(/\s+/).filter(Boolean);
@@ -183,16 +190,24 @@
             return 'change';
         if (fresh)
             return 'signup';
-        const signUpWords = SignUpWords.test(said) && !LoginWords.test(said);
-        if (passwords.length === 2 && !current)
+        const saysNew = passwords.some(element => NewPasswordWords.test(describe(element)));
+        if (saysNew && (current || passwords.some(element => OldPasswordWords.test(describe(element)))))
+            return 'change';
+        if (saysNew)
             return 'signup';
-        if (signUpWords)
+        const loginWords = LoginWords.test(said);
+        const signUpWords = SignUpWords.test(said);
+        if (signUpWords && !loginWords)
+            return 'signup';
+        // Two password fields are a sign-up unless the form's words say only that it is a login (a
+        // password and a PIN, a second password).
+        if (passwords.length === 2 && !current && (signUpWords || !loginWords))
             return 'signup';
         if (passwords.length)
             return 'login';
         if (asksCode(group))
             return 'code';
-        return LoginWords.test(said) ? 'login' : 'other';
+        return loginWords ? 'login' : 'other';
     }
 
     // A box per digit: four or more one-character fields side by side, none of them a password.
@@ -216,12 +231,12 @@
 
     // How strongly a field says it takes the account; 0 when it never does.
     function accountScore(element) {
-        const type = lower(element.getAttribute('type') || '');
+        const type = lower(element.type);
         const found = tokens(element);
-        if (!AccountTypes.includes(type) || found.some(token => !AccountTokens.includes(token)))
+        if (!AccountTypes.includes(type) || found.some(token => OtherTokens.test(token)))
             return 0;
         const words = describe(element);
-        if (SearchHint.test(words) || lower(element.type) === 'search' || lower(element.getAttribute('role')) === 'searchbox')
+        if (SearchHint.test(words) || lower(element.getAttribute('role')) === 'searchbox')
             return 0;
         if (found.includes('username'))
             return 100;
@@ -229,19 +244,38 @@
             return 80;
         if (AccountHint.test(words))
             return 60;
+        if (CaptchaHint.test(words) || CodeHint.test(words) || found.includes('one-time-code'))
+            return 0;
         if (found.includes('tel') || type === 'tel')
             return 40;
-        return 20;
+        // A bare number field is rarely an account, but never left empty beside a password.
+        return type === 'number' ? 10 : 20;
+    }
+
+    // The nearest element around the password that holds another field of its group: where the
+    // fields of a login outside any form sit (a footer's newsletter box does not).
+    function containerOf(group, password) {
+        if (group.form)
+            return group.form;
+        for (let node = password.parentElement; node; node = node.parentElement) {
+            if (group.inputs.some(element => element !== password && node.contains(element) && canSee(element)))
+                return node;
+        }
+        return null;
     }
 
     // The account field of a login group: the one that says most clearly it is one; between
-    // equals, the nearest before the password.
+    // equals, the nearest before the password. A field after the password counts only when it
+    // says it is the account and sits with the password.
     function accountOf(group, password) {
         let best = null, bestScore = 0;
         const passwordAt = password ? group.inputs.indexOf(password) : group.inputs.length;
+        const container = password ? containerOf(group, password) : null;
         group.inputs.forEach((element, at) => {
             let score = element === password ? 0 : accountScore(element);
             if (!score)
+                return;
+            if (at > passwordAt && (score < 60 || !container || !container.contains(element)))
                 return;
             // Position decides only between fields that say the same.
             score += at < passwordAt ? 1 + at / (group.inputs.length + 1) : 0;
@@ -250,10 +284,59 @@
                 bestScore = score;
             }
         });
-        // A field after the password is an account field only when it says so itself.
-        if (best && password && group.inputs.indexOf(best) > passwordAt && bestScore < 60)
-            return null;
         return best;
+    }
+
+    function textBeside(element) {
+        const parent = element.parentElement;
+        if (!parent)
+            return '';
+        return Array.from(parent.querySelectorAll('button, a, [role=button], input[type=button]'))
+            .map(control => control.innerText || control.value || '').join(' ');
+    }
+
+    function pictureAfter(element) {
+        const around = element.parentElement && element.parentElement.parentElement;
+        if (!around)
+            return false;
+        return Array.from(around.querySelectorAll('img, canvas'))
+            .some(picture => (element.compareDocumentPosition(picture) & Node.DOCUMENT_POSITION_FOLLOWING) &&
+                             picture.getBoundingClientRect().width > 1);
+    }
+
+    // What of a login form only the user can fill, once `filled` hold the login: 'captcha' (a
+    // picture to copy), 'sms' (a code sent by text message), 'account' (an account field nobody
+    // could choose), 'required' (another field the page requires); null when nothing stays empty.
+    function leftToUser(group, password, filled) {
+        const container = password ? containerOf(group, password) : group.form;
+        for (const element of group.inputs) {
+            if (filled.includes(element) || isPasswordInput(element) || !canType(element) || element.value !== '')
+                continue;
+            if (container && !container.contains(element))
+                continue;
+            const type = lower(element.type);
+            if (!['text', 'tel', 'number', 'email'].includes(type))
+                continue;
+            const words = describe(element);
+            if (SmsHint.test(words + ' ' + textBeside(element)))
+                return 'sms';
+            if (CaptchaHint.test(words) || pictureAfter(element))
+                return 'captcha';
+            if (element.required)
+                return 'required';
+            // A field before the password that could hold the account, while none was chosen.
+            if (password && !filled.some(field => field !== password) && accountScore(element) > 0 &&
+                (element.compareDocumentPosition(password) & Node.DOCUMENT_POSITION_FOLLOWING))
+                return 'account';
+        }
+        return null;
+    }
+
+    // The group a field belongs to, in its document.
+    function groupOf(element) {
+        const key = element.form || element.getRootNode();
+        return { form: element.form || null,
+                 inputs: deepInputs(element.getRootNode()).filter(input => (input.form || input.getRootNode()) === key) };
     }
 
     // The login form of these documents: {doc, account, password} or, when there is none,
@@ -275,7 +358,7 @@
             seen.add(kind);
             const password = kind === 'login' ? passwords.find(canSee) : null;
             if (password)
-                return { doc, account: accountOf(group, password), password };
+                return { doc, group, account: accountOf(group, password), password };
         }
         let accountStep = null;
         for (const { doc, group, passwords } of all) {
@@ -305,5 +388,5 @@
     }
 
     qavex.lib.loginForm = { find, canType, canSee, classify, groups, isPasswordInput, accountScore, isCodeField,
-                            digitBoxes };
+                            digitBoxes, leftToUser, groupOf, containerOf };
 })();

@@ -174,9 +174,8 @@ private slots:
         QTest::newRow("search, newsletter, e-mail login among url, card and promo fields")
             << "{site}/portal.html" << byMail
             << QStringList{"/submit?mail=zhang%40mail.cn&home=&card=&promo=&pw=secret"} << loggedIn;
-        QTest::newRow("phone number before a picture-code field")
-            << "{site}/phone.html" << none << QStringList{"/submit?phone=zhang&captcha=&pw=secret"}
-            << loggedIn;
+        QTest::newRow("picture code left empty: filled, never pressed")
+            << "{site}/phone.html" << none << QStringList() << QStringLiteral("请输入图片验证码后登录");
         QTest::newRow("lone account field in a form named login")
             << "{site}/loginstep.html" << none
             << QStringList{"/step2.html?u=zhang", "/submit?password=secret"} << loggedIn;
@@ -194,6 +193,39 @@ private slots:
         QTest::newRow("formless login whose button sends nothing")
             << "{site}/formless.html?send=no" << none << QStringList()
             << QStringLiteral("已填写登录信息，未看到提交");
+        QTest::newRow("formless login answered with an error beside the form")
+            << "{site}/formless.html?answer=wrong" << none << QStringList{"/submit?user=zhang&pass=secret"}
+            << QStringLiteral("登录未成功：网站再次显示了登录框（网站提示：账号或密码错误）");
+        QTest::newRow("formless login not answered yet")
+            << "{site}/formless.html?answer=none" << none << QStringList{"/submit?user=zhang&pass=secret"}
+            << QStringLiteral("已提交登录信息");
+        QTest::newRow("the login form again after a wrong password")
+            << "{site}/submit/again.html" << none
+            << QStringList{"/submit/again.html", "/submit/again.html?user=zhang&pw=secret"}
+            << QStringLiteral("登录未成功：网站再次显示了登录框（网站提示：密码错误，请重新输入）");
+        QTest::newRow("QR polling beside a login its agreement box holds back")
+            << "{site}/qrpoll.html" << none << QStringList() << QStringLiteral("已填写登录信息，未看到提交");
+        QTest::newRow("formless login with a show-password eye and a footer newsletter")
+            << "{site}/footer.html" << none << QStringList{"/submit?user=zhang&pass=secret&news=&shown=false"}
+            << loggedIn;
+        Login noAccount;
+        noAccount.account.clear();
+        QTest::newRow("no account stored: the password filled, nothing pressed")
+            << "{site}/login.html" << noAccount << QStringList()
+            << QStringLiteral("已填写密码，请填写账号后登录");
+        Login qqNumber;
+        qqNumber.account = QStringLiteral("10001");
+        for (const char* shape : {"type=number", "type=user", "type=username", "ac=nope", "ac=off",
+                                  "ac=false", "type=number&ac=nope"})
+            QTest::addRow("account field with %s", shape)
+                << QStringLiteral("{site}/accounttypes.html?%1").arg(QString::fromLatin1(shape)) << qqNumber
+                << QStringList{"/submit?u=10001&pw=secret"} << loggedIn;
+        QTest::newRow("a label asking to set a password: sign-up")
+            << "{site}/newpass.html" << none << QStringList()
+            << QStringLiteral("此页只有注册表单，未自动登录");
+        QTest::newRow("password field of maxlength 0")
+            << "{site}/nolimit.html" << none << QStringList()
+            << QStringLiteral("账号或密码比登录框允许的长度还长，未自动登录");
         QTest::newRow("account field after the password")
             << "{site}/after.html" << none << QStringList{"/submit?nick=&pw=secret&user=zhang"} << loggedIn;
         QTest::newRow("account longer than its field takes")
@@ -225,10 +257,15 @@ private slots:
                              Login{"user", "pass", "0", "go", "0", "按钮"});
         QCOMPARE(run.sentElsewhere, QStringList());
         // Here, the form goes out whole or not at all: a click an instant before the page leaves
-        // may be overtaken by the page's own navigation, and then nobody receives anything.
+        // may be overtaken by the page's own navigation, and then nobody receives anything, and
+        // the status never says the login went through.
         if (!run.sentHere.isEmpty())
             QCOMPARE(run.sentHere, QStringList{"/submit?username=zhang&password=secret"});
-        if (!run.status.startsWith(QStringLiteral("打开的网页不属于书签的网站")))
+        const QStringList mayBeSaid{QStringLiteral("已提交登录信息"),
+                                    QStringLiteral("已填写登录信息，未看到提交")};
+        if (run.sentHere.isEmpty() && !run.status.startsWith(QStringLiteral("打开的网页不属于书签的网站")))
+            QVERIFY2(mayBeSaid.contains(run.status), qPrintable(run.status));
+        if (!run.sentHere.isEmpty())
             QCOMPARE(run.status, QStringLiteral("已自动登录"));
     }
 };
