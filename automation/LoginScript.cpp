@@ -145,6 +145,8 @@ Task<LoginScript::FillAnswer> LoginScript::Fill(QObject* context, QWebEnginePage
                                                 LoginFields login, Step step, bool accountStepAllowed)
 {
     const QJsonArray args{origin, AsJson(login, true), StepName(step), accountStepAllowed, true};
+    // A page may send the login itself as the fields fill.
+    WatchRequests(page);
     const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginFill"), args);
     const FillAnswer filled = AsFillAnswer(answer.toObject());
     // A probe's answer here would mean the page's script is older than ours: nothing was typed.
@@ -164,6 +166,8 @@ Task<LoginScript::CodeAnswer> LoginScript::FillCode(QObject* context, QWebEngine
                                                     QJsonObject origin, QString code)
 {
     const QJsonArray args{origin, code};
+    // Many pages send the code themselves as its last digit goes in.
+    WatchRequests(page);
     const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("codeFill"), args);
     const QString r = ResultOf(answer);
     if (r == QStringLiteral("moved"))
@@ -174,6 +178,8 @@ Task<LoginScript::CodeAnswer> LoginScript::FillCode(QObject* context, QWebEngine
         co_return CodeAnswer::Filled;
     if (r == QStringLiteral("refused"))
         co_return CodeAnswer::DoesNotFit;
+    if (r == QStringLiteral("sms"))
+        co_return CodeAnswer::TextMessage;
     co_return CodeAnswer::NoAnswer;
 }
 
@@ -215,4 +221,14 @@ Task<std::optional<LoginScript::Aftermath>> LoginScript::After(QObject* context,
     aftermath.asksCode = seen.value(QStringLiteral("code")).toBool();
     aftermath.error = seen.value(QStringLiteral("error")).toString();
     co_return aftermath;
+}
+
+Task<QStringList> LoginScript::ForeignFrames(QObject* context, QWebEnginePage* page, QJsonObject origin)
+{
+    const QJsonArray args{origin};
+    const QJsonValue answer = co_await PageBridge::Ask(context, page, QStringLiteral("loginFrames"), args);
+    QStringList frames;
+    for (const QJsonValue& frame : answer.toObject().value(QStringLiteral("frames")).toArray())
+        frames.append(frame.toString());
+    co_return frames;
 }

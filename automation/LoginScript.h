@@ -80,10 +80,13 @@ public:
         QString error; // what the page says went wrong, when it says it beside the form
     };
     static Task<std::optional<Aftermath>> After(QObject* context, QWebEnginePage* page, QJsonObject origin);
+    // The addresses of the frames shown on the page whose documents are of another origin.
+    static Task<QStringList> ForeignFrames(QObject* context, QWebEnginePage* page, QJsonObject origin);
     // Whether the page asks for a one-time code.
     static Task<bool> AsksCode(QObject* context, QWebEnginePage* page, QJsonObject origin);
 
-    enum class CodeAnswer { NoAnswer, Moved, Waiting, Filled, DoesNotFit };
+    // TextMessage: the field asks for a code sent by text message, never an authenticator's.
+    enum class CodeAnswer { NoAnswer, Moved, Waiting, Filled, DoesNotFit, TextMessage };
     // Types a one-time code into the field (or the box per digit) that asks for it.
     static Task<CodeAnswer> FillCode(QObject* context, QWebEnginePage* page, QJsonObject origin,
                                      QString code);

@@ -74,6 +74,7 @@ inline const QString CodeControlNotFound = QStringLiteral("已填写验证码，
 inline const QString CodeNotSent = QStringLiteral("已填写验证码，未看到提交");
 inline const QString LoginNotSent = QStringLiteral("已填写登录信息，未看到提交");
 inline const QString LoginUnconfirmed = QStringLiteral("已提交登录信息");
+inline const QString AwaitingCodePage = QStringLiteral("已提交登录信息，等待验证码页面");
 inline const QString LoginFailed = QStringLiteral("登录未成功：网站再次显示了登录框");
 inline const QString LoginFailedSaying = QStringLiteral("登录未成功：网站再次显示了登录框（网站提示：%1）");
 inline const QString CaptchaLeft = QStringLiteral("请输入图片验证码后登录");
@@ -105,4 +106,9 @@ inline const QString CertificateProblem = QStringLiteral("网站的安全证书�
 inline const QString ServerAnsweredError = QStringLiteral("网站答复错误 %1");
 inline const QString OtherLoadError = QStringLiteral("错误 %1");
 inline const QString LoginPageTimedOut = QStringLiteral("网页加载超时，未自动登录");
+inline const QString FormInOtherSiteFrame = QStringLiteral("登录框在另一个网站的框架中：%1，未自动登录");
+inline const QString FormInOwnFrame =
+    QStringLiteral("登录框在本网站另一个地址的框架中：%1，无法自动填写，请手动登录");
+inline const QString LoginPageNotOpened = QStringLiteral("网页打不开，未自动登录");
+inline const QString AccountSentNoPassword = QStringLiteral("已提交账号，网页没有显示密码框，未自动登录");
 } // namespace BrowserTexts

@@ -342,6 +342,7 @@ void BrowserWindow::StartLogin(OpenedBookmark bookmark)
     delete m_login.data();
     auto* session = new LoginSession(*this, m_globals.AutoLoginBusy, std::move(bookmark));
     m_login = session;
+    connect(session, &LoginSession::saying, this, [this](const QString& said) { SetStatusPart(0, said); });
     connect(session, &LoginSession::ended, this, [this, session](const QString& said) {
         if (!said.isEmpty())
             SetStatusPart(0, said);

@@ -34,7 +34,7 @@ bool CodeEntry::OnSite()
 
 Task<bool> CodeEntry::WaitForFreshCode()
 {
-    while (OneTimeCode::SecondsLeft(m_secret, OneTimeCode::Now()) < FreshSeconds) {
+    while (OneTimeCode::MillisecondsLeft(m_secret, OneTimeCode::NowMs()) < FreshSeconds * 1000) {
         if (!m_goOn() || !m_view)
             co_return false;
         co_await Pause(m_context, 100);
@@ -60,7 +60,8 @@ Task<CodeEntry::Outcome> CodeEntry::Run(int waitMs)
                 co_return Outcome::Cancelled;
             if (!OnSite())
                 co_return Outcome::OtherSite;
-            const QString code = OneTimeCode::At(m_secret, OneTimeCode::Now());
+            // The code of the moment the wait ended, read from the same clock reading.
+            const QString code = OneTimeCode::At(m_secret, OneTimeCode::NowMs() / 1000);
             // Before the digits go in: a page that sends them itself may start leaving while the
             // fill's answer is still awaited.
             watch.Restart();
@@ -70,6 +71,8 @@ Task<CodeEntry::Outcome> CodeEntry::Run(int waitMs)
                 co_return Outcome::Cancelled;
             if (filled == LoginScript::CodeAnswer::DoesNotFit)
                 co_return Outcome::DoesNotFit;
+            if (filled == LoginScript::CodeAnswer::TextMessage)
+                co_return Outcome::TextMessageAsked;
             if (filled == LoginScript::CodeAnswer::Filled) {
                 co_await Pause(m_context, SubmitPauseMs);
                 if (!m_goOn() || !m_view)
@@ -78,7 +81,7 @@ Task<CodeEntry::Outcome> CodeEntry::Run(int waitMs)
                 const std::optional<bool> sent = co_await LoginScript::Sent(m_context, m_view->page());
                 if (!m_goOn() || !m_view)
                     co_return Outcome::Cancelled;
-                if (watch.Navigated() || !sent || *sent)
+                if (watch.Navigated() || (sent && *sent))
                     co_return co_await Confirm(watch);
                 if (!OnSite())
                     co_return Outcome::OtherSite;
@@ -127,7 +130,7 @@ Task<CodeEntry::Outcome> CodeEntry::Confirm(SendingWatch& watch)
         const bool settled = !watch.Navigated() || watch.Loaded();
         if (settled) {
             if (!OnSite())
-                co_return Outcome::Accepted;
+                co_return Outcome::Unconfirmed;
             const bool asks =
                 co_await LoginScript::AsksCode(m_context, m_view->page(), LoginScript::OriginOf(m_page));
             if (!m_goOn() || !m_view)
@@ -136,7 +139,7 @@ Task<CodeEntry::Outcome> CodeEntry::Confirm(SendingWatch& watch)
                 co_return Outcome::Accepted;
         }
         if (verdict.hasExpired())
-            co_return settled ? Outcome::Refused : Outcome::Accepted;
+            co_return settled ? Outcome::Refused : Outcome::Unconfirmed;
         co_await Pause(m_context, PollMs);
     }
 }

@@ -19,12 +19,14 @@ class SendingWatch;
 class CodeEntry {
 public:
     enum class Outcome {
-        Accepted,    // sent, and the page asks for no code any more
-        NotAsked,    // no code field came within the time given
-        Refused,     // the page asked for a code again: the clock is likely wrong
-        DoesNotFit,  // the page's field or boxes take another number of digits
-        PageRefused, // pressed, but the page's own checks refused what was typed
-        NoControl,   // typed, but nothing there sends it
+        Accepted,         // sent, and the page asks for no code any more
+        NotAsked,         // no code field came within the time given
+        Refused,          // the page asked for a code again: the clock is likely wrong
+        Unconfirmed,      // sent, but the page the code led to has not shown whether it took it
+        TextMessageAsked, // the code field is for a code sent by text message: left to the user
+        DoesNotFit,       // the page's field or boxes take another number of digits
+        PageRefused,      // pressed, but the page's own checks refused what was typed
+        NoControl,        // typed, but nothing there sends it
         NotSent,
         OtherSite,
         Cancelled,

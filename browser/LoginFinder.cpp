@@ -51,6 +51,8 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
     Outcome waitingFor = Outcome::NotFound;
     QElapsedTimer accountOnly;
     QElapsedTimer otherForms;
+    // Filled, and waiting only for a control to press: the fields are not typed into again.
+    std::optional<LoginScript::FillAnswer> awaitingControl;
     SendingWatch watch(m_view->page());
     for (;;) {
         // A load the user stopped before anything came leaves no page at all: nothing to log into,
@@ -61,10 +63,14 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
             co_return Outcome::OtherSite;
         const bool accountStepAllowed = accountOnly.isValid() && accountOnly.elapsed() >= AccountStepSettleMs;
         // The account and password go to the page only once it has the form to type them into.
-        LoginScript::FillAnswer filled = co_await LoginScript::Probe(
-            m_context, m_view->page(), LoginScript::OriginOf(m_page), m_login, step, accountStepAllowed);
-        if (!m_goOn() || !m_view)
-            co_return Outcome::Cancelled;
+        LoginScript::FillAnswer filled = awaitingControl.value_or(LoginScript::FillAnswer::NoAnswer);
+        if (!awaitingControl) {
+            filled = co_await LoginScript::Probe(m_context, m_view->page(), LoginScript::OriginOf(m_page),
+                                                 m_login, step, accountStepAllowed);
+            if (!m_goOn() || !m_view)
+                co_return Outcome::Cancelled;
+        }
+        awaitingControl.reset();
         if (filled == LoginScript::FillAnswer::Ready) {
             if (!OnSite())
                 co_return Outcome::OtherSite;
@@ -105,13 +111,14 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
                 // The password comes on the next page, which gets a wait of its own.
                 step = LoginScript::Step::Password;
                 deadline = QDeadlineTimer(FieldWaitMs);
-                waitingFor = Outcome::NotFound;
+                waitingFor = Outcome::AccountSent;
                 continue;
             case LoginScript::SubmitAnswer::Refused:
                 co_return Outcome::Refused;
             case LoginScript::SubmitAnswer::NoControl:
             case LoginScript::SubmitAnswer::Disabled:
                 waitingFor = Outcome::NoControl;
+                awaitingControl = filled;
                 break;
             default:
                 // Emptied or replaced by the page, or the page moved: look again.
@@ -122,10 +129,10 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
         case LoginScript::FillAnswer::AccountStepAhead:
             if (!accountOnly.isValid())
                 accountOnly.start();
-            waitingFor = Outcome::NotFound;
+            waitingFor = step == LoginScript::Step::Password ? Outcome::AccountSent : Outcome::NotFound;
             break;
         case LoginScript::FillAnswer::Missing:
-            waitingFor = Outcome::NotFound;
+            waitingFor = step == LoginScript::Step::Password ? Outcome::AccountSent : Outcome::NotFound;
             break;
         case LoginScript::FillAnswer::Hidden:
             // A named field nobody could type into may still be shown; until then it is a trap.
@@ -161,9 +168,21 @@ Task<LoginFinder::Outcome> LoginFinder::Run(QDeadlineTimer deadline)
             break;
         }
         if (deadline.hasExpired())
-            co_return waitingFor;
+            co_return waitingFor == Outcome::NotFound ? co_await NotFoundHere() : waitingFor;
         co_await Pause(m_context, PollMs);
     }
+}
+
+Task<LoginFinder::Outcome> LoginFinder::NotFoundHere()
+{
+    const QStringList frames =
+        co_await LoginScript::ForeignFrames(m_context, m_view->page(), LoginScript::OriginOf(m_page));
+    if (!m_goOn() || !m_view)
+        co_return Outcome::Cancelled;
+    if (frames.isEmpty())
+        co_return Outcome::NotFound;
+    m_frame = QUrl(frames.first());
+    co_return Outcome::FormInFrame;
 }
 
 Task<LoginFinder::Outcome> LoginFinder::Confirm(SendingWatch& watch)

@@ -41,6 +41,8 @@ public:
         SmsCodeAsked,   // filled; a code sent by text message is the user's, nothing pressed
         AccountMissing, // the password filled; no account field could be filled, nothing pressed
         RequiredLeft,   // filled; another field the page requires stays empty, nothing pressed
+        AccountSent,    // the account step was sent, but no password field came
+        FormInFrame,    // no form on the page, but a frame of another origin that may hold it
     };
 
     // `goOn` is asked between steps; when it answers false the login ends at once.
@@ -51,6 +53,8 @@ public:
     Task<Outcome> Run(QDeadlineTimer deadline);
     // The page's address when the login ended.
     QUrl Page() const { return m_page; }
+    // The frame of another origin (FormInFrame).
+    QUrl Frame() const { return m_frame; }
     // Whether the login was sent (the password step done): only then may a code page that follows
     // get an authenticator's code; a page asking for a code from the start is a login by text message.
     bool Sent() const { return m_sent; }
@@ -70,6 +74,8 @@ private:
     // same page changing), CodeAsked, Failed (the login form again), Submitted (no login form any
     // more) or Unconfirmed (no answer yet).
     Task<Outcome> Confirm(SendingWatch& watch);
+    // NotFound, or FormInFrame when the page shows a frame of another origin.
+    Task<Outcome> NotFoundHere();
 
     QObject* m_context;
     QPointer<QWebEngineView> m_view;
@@ -79,4 +85,5 @@ private:
     QUrl m_page;
     bool m_sent = false;
     QString m_pageError;
+    QUrl m_frame;
 };

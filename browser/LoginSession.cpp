@@ -2,9 +2,11 @@
 
 #include "BrowserTexts.h"
 #include "BrowserWindow.h"
+#include "SameSite.h"
 #include "TerminationSignals.h"
 
 #include <QDeadlineTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
 namespace {
@@ -20,6 +22,15 @@ constexpr int CodeFollowsWithinMs = 3000;
 LoginSession::LoginSession(BrowserWindow& browser, bool& busy, OpenedBookmark bookmark)
     : QObject(&browser), m_browser(&browser), m_busy(busy), m_bookmark(std::move(bookmark))
 {
+    connect(browser.网页框->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                // ERR_ABORTED is a load overtaken by another: the one that comes decides.
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+                    info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                    m_pageFailed = false;
+                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != -3)
+                    m_pageFailed = true;
+            });
 }
 
 LoginSession::~LoginSession()
@@ -64,12 +75,24 @@ Task<std::optional<QString>> LoginSession::Run()
     }
     if (!m_bookmark.login)
         co_return std::nullopt;
+    // The window says why the page did not open; the login says only that it did not happen.
+    if (m_pageFailed)
+        co_return BrowserTexts::LoginPageNotOpened;
     LoginFinder finder(this, *m_browser->网页框, QUrl::fromUserInput(m_bookmark.address), *m_bookmark.login,
                        [this] { return GoOn(); });
     const LoginFinder::Outcome outcome = co_await finder.Run(formDeadline);
     if (outcome == LoginFinder::Outcome::Cancelled || !GoOn())
         co_return std::nullopt;
     QString said = OutcomeText(outcome, finder.Page());
+    if (outcome == LoginFinder::Outcome::FormInFrame) {
+        const QUrl frame = finder.Frame();
+        const QString where =
+            frame.port() < 0 ? frame.host() : frame.host() + u':' + QString::number(frame.port());
+        said =
+            (IsSameSite(QUrl::fromUserInput(m_bookmark.address), frame) ? BrowserTexts::FormInOwnFrame
+                                                                        : BrowserTexts::FormInOtherSiteFrame)
+                .arg(where);
+    }
     if (outcome == LoginFinder::Outcome::Failed && !finder.PageError().isEmpty())
         said = BrowserTexts::LoginFailedSaying.arg(finder.PageError().simplified().left(80));
     // A code page may still follow an answer not yet seen.
@@ -96,9 +119,12 @@ Task<std::optional<QString>> LoginSession::EnterCode(LoginFinder::Outcome login,
         co_return BrowserTexts::CodeSecretInvalid;
     CodeEntry entry(this, *m_browser->网页框, QUrl::fromUserInput(m_bookmark.address), *secret,
                     [this] { return GoOn(); });
-    // A page that asked already gets the whole wait; after a plain login a code page may still follow.
+    // A page that asked already gets the whole wait, and so does a login whose answer is still
+    // coming; after a plain login a code page may still follow.
+    if (login == LoginFinder::Outcome::Unconfirmed)
+        emit saying(BrowserTexts::AwaitingCodePage);
     const CodeEntry::Outcome outcome = co_await entry.Run(
-        login == LoginFinder::Outcome::CodeAsked ? LoginFinder::FieldWaitMs : CodeFollowsWithinMs);
+        login == LoginFinder::Outcome::Submitted ? CodeFollowsWithinMs : LoginFinder::FieldWaitMs);
     // Given up (the window closed, another login took the page): nothing more is said.
     if (outcome == CodeEntry::Outcome::Cancelled || !GoOn())
         co_return std::nullopt;
@@ -148,6 +174,10 @@ QString LoginSession::OutcomeText(LoginFinder::Outcome outcome, const QUrl& page
         return BrowserTexts::AccountLeft;
     case LoginFinder::Outcome::RequiredLeft:
         return BrowserTexts::RequiredLeft;
+    case LoginFinder::Outcome::AccountSent:
+        return BrowserTexts::AccountSentNoPassword;
+    case LoginFinder::Outcome::FormInFrame:
+        break; // told with the frame's address, where the finder's answer is read
     case LoginFinder::Outcome::Cancelled:
         break;
     }
@@ -163,6 +193,10 @@ QString LoginSession::OutcomeText(CodeEntry::Outcome outcome, const QUrl& page)
         return BrowserTexts::CodeAsked;
     case CodeEntry::Outcome::Refused:
         return BrowserTexts::CodeRefused;
+    case CodeEntry::Outcome::Unconfirmed:
+        return BrowserTexts::LoginUnconfirmed;
+    case CodeEntry::Outcome::TextMessageAsked:
+        return BrowserTexts::SmsCodeLeft;
     case CodeEntry::Outcome::DoesNotFit:
         return BrowserTexts::CodeDoesNotFit;
     case CodeEntry::Outcome::PageRefused:

@@ -41,6 +41,8 @@ public:
 signals:
     // How it ended, for the status bar; empty when there is nothing to say (given up).
     void ended(const QString& said);
+    // What it is waiting for, while it waits long.
+    void saying(const QString& said);
 
 private:
     Task<std::optional<QString>> Run();
@@ -53,4 +55,6 @@ private:
     bool& m_busy;
     OpenedBookmark m_bookmark;
     Task<std::optional<QString>> m_run;
+    // The page's last load failed (no such host, refused, …): its error page holds no login.
+    bool m_pageFailed = false;
 };

@@ -27,9 +27,20 @@ int SecondsLeft(const OtpSecret& secret, qint64 unixTime)
     return int(period - unixTime % period);
 }
 
+qint64 MillisecondsLeft(const OtpSecret& secret, qint64 unixMs)
+{
+    const qint64 period = qMax(1, secret.period) * qint64(1000);
+    return period - unixMs % period;
+}
+
 qint64 Now()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 NowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace OneTimeCode

@@ -11,7 +11,10 @@ namespace OneTimeCode {
 QString At(const OtpSecret& secret, qint64 unixTime);
 // Seconds until the code of `unixTime` is replaced by the next, 1 to the period.
 int SecondsLeft(const OtpSecret& secret, qint64 unixTime);
+// Milliseconds until the code of `unixMs` (milliseconds since 1970) is replaced by the next.
+qint64 MillisecondsLeft(const OtpSecret& secret, qint64 unixMs);
 // The system clock's time: it alone decides which code is current.
 qint64 Now();
+qint64 NowMs();
 
 } // namespace OneTimeCode

@@ -18,6 +18,9 @@
     // Where a page says what went wrong with a login.
     const ErrorPlaces = '[role=alert], [aria-live=assertive], [aria-live=polite], .error, .err, .errors, ' +
                         '[class*=error], [class*=Error], [class*=err-], [class*=err_], [class*=warn], [class*=tips], [class*=msg]';
+    // The tab many Chinese login pages show beside the QR-code or text-message form they open on.
+    const PasswordTab = /^(密码登录|账号密码登录|帐号密码登录|账号登录|帐号登录|用户名密码登录|使用密码登录|用密码登录|密码登入|passwordlogin|loginwithpassword|signinwithpassword|usepassword)$/i;
+    const TabScanMs = 500;
     // The event the request watch in the page's own world sends when a request carries what was typed.
     const CarriedEvent = 'qavex-login-carried';
     const finder = qavex.lib.loginForm;
@@ -45,6 +48,15 @@
         return location.hostname === origin.host && effectivePort(location) === origin.port;
     }
 
+    // A frame's document, or null when it is of another origin.
+    function frameDocument(frame) {
+        try {
+            return frame.contentDocument;
+        } catch (error) {
+            return null;
+        }
+    }
+
     // The top document and its frames of the same origin, the top first; other frames are not entered.
     function documents(origin) {
         const found = [];
@@ -53,12 +65,7 @@
                 return;
             found.push(doc);
             for (const frame of doc.querySelectorAll('iframe, frame')) {
-                let inner = null;
-                try {
-                    inner = frame.contentDocument;
-                } catch (error) {
-                    inner = null;
-                }
+                const inner = frameDocument(frame);
                 if (inner)
                     walk(inner);
             }
@@ -195,6 +202,33 @@
     //   {r: 'filled'}               every field with an identifier (or the detected form) filled
     //   {r: 'account'}              only the account field, filled: the first of two steps
     //   {r: 'waiting', why}         not yet: 'missing', 'hidden', 'unusable' or 'account-only'
+    // A page opening on a QR-code or text-message form is switched, once, to its password form.
+    function fillOrSwitch(origin, login, step, accountStepAllowed, typing) {
+        const answer = fill(origin, login, step, accountStepAllowed, typing);
+        if (answer.r === 'waiting' && ['missing', 'hidden', 'code'].includes(answer.why))
+            pressPasswordTab(documents(origin));
+        return answer;
+    }
+
+    let tabPressed = false;
+    let tabScanned = 0;
+    function pressPasswordTab(docs) {
+        if (tabPressed || Date.now() - tabScanned < TabScanMs)
+            return;
+        tabScanned = Date.now();
+        for (const doc of docs) {
+            for (const element of doc.querySelectorAll('a, button, li, span, div, label, [role=tab]')) {
+                if (element.childElementCount > 2 || String(element.textContent).length > 24)
+                    continue;
+                if (PasswordTab.test(squeezed(element.innerText)) && isShown(element)) {
+                    tabPressed = true;
+                    element.click();
+                    return;
+                }
+            }
+        }
+    }
+
     function fill(origin, login, step, accountStepAllowed, typing) {
         pending = null;
         const docs = documents(origin);
@@ -335,6 +369,20 @@
         return { code: docs.length > 0 && finder.find(docs).why === 'code' };
     }
 
+    // The addresses of the frames, seen on the page, that hold a document of another origin: a
+    // login form there is out of this script's reach.
+    function foreignFrames(origin) {
+        const found = [];
+        for (const doc of documents(origin)) {
+            for (const frame of doc.querySelectorAll('iframe, frame')) {
+                const box = frame.getBoundingClientRect();
+                if (!frameDocument(frame) && frame.src && box.width >= 100 && box.height >= 60 && isShown(frame))
+                    found.push(frame.src);
+            }
+        }
+        return { frames: found };
+    }
+
     // The page after a login was sent: whether it shows a login form again, asks for a code, and
     // what it says went wrong (texts that were not there before the press).
     function after(origin) {
@@ -427,10 +475,11 @@
     };
 
     qavex.define({
-        loginFill: fill,
+        loginFill: fillOrSwitch,
         loginSubmit: submit,
         loginSent: wasSent,
         loginAsksCode: asksCode,
         loginAfter: after,
+        loginFrames: foreignFrames,
     });
 })();

@@ -18,7 +18,7 @@
     const CodeHint = /otp|totp|2fa|one.?time|verif|code|验证码|动态码|安全码|校验码/i;
     // A picture to copy, and a code sent by text message: both are the user's to type.
     const CaptchaHint = /captcha|vcode|checkcode|verifycode|imgcode|yzm|图形|图片|验证码|校验码/i;
-    const SmsHint = /sms|短信|手机验证码|动态码|获取验证码|发送验证码|get ?code|send ?code/i;
+    const SmsHint = /sms|短信|手机验证码|获取验证码|发送验证码|get ?code|send ?code/i;
     // A password field whose label asks for a new one belongs to a sign-up or a change.
     const NewPasswordWords = /new ?password|confirm|repeat|retype|again|新密码|设置密码|确认密码|重复密码|再次输入/i;
     const OldPasswordWords = /current|old ?password|原密码|旧密码|当前密码/i;
@@ -387,6 +387,11 @@
         return { doc: null, account: null, password: null, why };
     }
 
-    qavex.lib.loginForm = { find, canType, canSee, classify, groups, isPasswordInput, accountScore, isCodeField,
+    // A field for a code sent by text message (its words, or a 获取验证码 button beside it).
+    function isTextMessageField(element) {
+        return SmsHint.test(describe(element) + ' ' + textBeside(element));
+    }
+
+    qavex.lib.loginForm = { isTextMessageField, find, canType, canSee, classify, groups, isPasswordInput, accountScore, isCodeField,
                             digitBoxes, leftToUser, groupOf, containerOf };
 })();

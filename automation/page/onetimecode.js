@@ -23,10 +23,10 @@
                     continue;
                 const boxes = finder.digitBoxes(group);
                 if (boxes.length >= 4)
-                    return { doc, fields: boxes };
+                    return { doc, fields: boxes, textMessage: finder.isTextMessageField(boxes[0]) };
                 const field = group.inputs.find(element => finder.isCodeField(element) && finder.canType(element));
                 if (field)
-                    return { doc, fields: [field] };
+                    return { doc, fields: [field], textMessage: finder.isTextMessageField(field) };
             }
         }
         return null;
@@ -34,6 +34,7 @@
 
     //   {r: 'moved'} | {r: 'waiting'} (no code field yet) | {r: 'filled'}
     //   | {r: 'refused'} (the field or the boxes cannot hold this code: nothing typed)
+    //   | {r: 'sms'} (the field asks for a code sent by text message: nothing typed)
     function fill(origin, code) {
         pending = null;
         const docs = login.documents(origin);
@@ -43,6 +44,9 @@
         if (!found)
             return { r: 'waiting' };
         const { doc, fields } = found;
+        // A code sent by text message is the user's: an authenticator's code would be wrong there.
+        if (found.textMessage)
+            return { r: 'sms' };
         const limit = fields[0].maxLength;
         if (fields.length > 1 ? fields.length !== code.length : limit > 0 && code.length > limit)
             return { r: 'refused' };

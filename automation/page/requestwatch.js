@@ -9,12 +9,20 @@
     const Mark = Symbol.for('qavex.requestWatch');
     const Typed = ['text', 'email', 'tel', 'number', 'password'];
 
+    // What the fields hold; a code typed a digit a box is looked for whole.
     function typedValues(view) {
         const values = [];
+        let digits = '';
         for (const input of view.document.querySelectorAll('input')) {
-            if (Typed.includes(String(input.type).toLowerCase()) && input.value.length >= 2)
+            if (!Typed.includes(String(input.type).toLowerCase()))
+                continue;
+            if (input.value.length >= 2)
                 values.push(input.value);
+            else if (input.maxLength === 1)
+                digits += input.value;
         }
+        if (digits.length >= 4)
+            values.push(digits);
         return values;
     }
 

@@ -257,6 +257,29 @@ private slots:
             QTRY_COMPARE(opener.Browser()->网页框->url().path(), QStringLiteral("/welcome"));
     }
 
+    // A login whose answer takes longer than the wait for it still gets its code step when the
+    // code page comes; meanwhile, and at the end without the site's verdict, the status says only
+    // what was seen.
+    void slowLoginAnswerStillGetsTheCode()
+    {
+        QAVEX_REQUIRE(PyOtp::Missing().isEmpty(), PyOtp::Missing());
+        OtpSite site(QStringLiteral(QAVEX_OTP_SITE), QStringLiteral("JBSWY3DPEHPK3PXP"),
+                     QStringLiteral("field"), 6500);
+        QVERIFY(site.Started());
+        Collection c;
+        Login login;
+        login.otpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
+        Prepare(c, site.Address(QStringLiteral("/login.html")), login);
+        BookmarkOpener opener(c.window(), c.Globals(), c.services);
+        opener.OpenSelectedBookmark(1);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Browser()->StatusPart(0),
+                                  QStringLiteral("已提交登录信息，等待验证码页面"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.Browser()->StatusPart(0), QStringLiteral("已提交登录信息"), 30000);
+        const QStringList received = site.Received();
+        QCOMPARE(received.size(), 1);
+        QVERIFY2(received[0].endsWith(u" accepted"), qPrintable(received[0]));
+    }
+
     void closingAWindowAtEachStep_data()
     {
         QTest::addColumn<bool>("mainWindow");

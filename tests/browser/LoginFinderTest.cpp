@@ -24,15 +24,20 @@ private:
     LoopbackServer m_site{QStringLiteral(QAVEX_TEST_PAGES)};
     LoopbackServer m_otherSite{QStringLiteral(QAVEX_TEST_PAGES)};
 
-    // {site}: this site; {other}: another site (another port); {mine} and {tenant}: two tenants of
-    // github.io, both served by this site's server.
+    // {site}: this site; {other}: another site (another port), {otherhost} its host and port;
+    // {mine} and {tenant}: two tenants of github.io, {minesub} a sub-domain of the first, all served
+    // by this site's server.
     QString Expand(QString address) const
     {
         const QString port = QString::number(m_site.serverPort());
         address.replace(QStringLiteral("{site}"), m_site.Address({}));
+        address.replace(QStringLiteral("{port}"), port);
         address.replace(QStringLiteral("{other}"), m_otherSite.Address({}));
         address.replace(QStringLiteral("{mine}"), QStringLiteral("http://mine.github.io:") + port);
         address.replace(QStringLiteral("{tenant}"), QStringLiteral("http://other.github.io:") + port);
+        address.replace(QStringLiteral("{minesub}"), QStringLiteral("http://sub.mine.github.io:") + port);
+        address.replace(QStringLiteral("{otherhost}"),
+                        QStringLiteral("127.0.0.1:") + QString::number(m_otherSite.serverPort()));
         return address;
     }
 
@@ -116,7 +121,12 @@ private slots:
             << "{site}/refuse.html" << ids << QStringList()
             << QStringLiteral("网页不接受填写的登录信息，请查看网页上的提示");
         QTest::newRow("frame of another site")
-            << "{site}/frame.html?src={other}/trap.html" << ids << QStringList() << notFound;
+            << "{site}/frame.html?src={other}/trap.html" << ids << QStringList()
+            << QStringLiteral("登录框在另一个网站的框架中：{otherhost}，未自动登录");
+        QTest::newRow("frame of the same site at another address")
+            << "{mine}/frame.html?src={minesub}/login.html" << ids << QStringList()
+            << QStringLiteral(
+                   "登录框在本网站另一个地址的框架中：sub.mine.github.io:{port}，无法自动填写，请手动登录");
         QTest::newRow("password identifier on a text field")
             << "{site}/login.html" << Login{"user", "notpass", "0", "go", "0", "按钮"} << QStringList()
             << unusable;
@@ -144,7 +154,7 @@ private slots:
         QFETCH(QString, status);
         const Run run = Open(address, login);
         QCOMPARE(run.sentElsewhere, QStringList());
-        QCOMPARE(run.status, status);
+        QCOMPARE(run.status, Expand(status));
         QCOMPARE(run.sentHere.join(u' '), sent.join(u' '));
     }
 
@@ -220,6 +230,21 @@ private slots:
             QTest::addRow("account field with %s", shape)
                 << QStringLiteral("{site}/accounttypes.html?%1").arg(QString::fromLatin1(shape)) << qqNumber
                 << QStringList{"/submit?u=10001&pw=secret"} << loggedIn;
+        QTest::newRow("a button that comes late: typed once, pressed when it comes")
+            << "{site}/latebutton.html" << none << QStringList{"/submit?user=zhang&pass=secret&inputs=2"}
+            << loggedIn;
+        QTest::newRow("a text-message form first: its 密码登录 tab pressed")
+            << "{site}/tabs.html" << none << QStringList{"/submit?user=zhang&pw=secret"} << loggedIn;
+        Login withSecret;
+        withSecret.otpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
+        QTest::newRow("a text-message code after the password: never the authenticator's")
+            << "{site}/smsflow.html" << withSecret << QStringList{"/submit/smscode.html?user=zhang&pw=secret"}
+            << QStringLiteral("请输入短信验证码");
+        QTest::newRow("the account step sent, and no password field after it")
+            << "{site}/accountonly.html" << none << QStringList{"/submit/unknown.html?u=zhang"}
+            << QStringLiteral("已提交账号，网页没有显示密码框，未自动登录");
+        QTest::newRow("a page that does not open") << "http://127.0.0.1:1/login.html" << none << QStringList()
+                                                   << QStringLiteral("网页打不开，未自动登录");
         QTest::newRow("a label asking to set a password: sign-up")
             << "{site}/newpass.html" << none << QStringList()
             << QStringLiteral("此页只有注册表单，未自动登录");
