@@ -1,7 +1,10 @@
 #include "FileStore.h"
 
+#include "FileRowWriter.h"
+#include "FileSearchIndex.h"
+#include "IdGatherer.h"
 #include "SearchIndex.h"
-#include "StorageNames.h"
+#include "SqliteStatement.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -20,10 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString IndexTable = QStringLiteral("网址索引");
-const QString IndexTriggers[] = {QStringLiteral("网址索引_插入"), QStringLiteral("网址索引_删除"),
-                                 QStringLiteral("网址索引_修改")};
 
 // Text values are never stored as NULL: an empty entry field gives a null QString, and the
 // columns hold text that readers compare with ''.
@@ -70,188 +69,7 @@ private:
     QSqlRecord m_fields;
 };
 
-sqlite3* SqliteOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3* const*>(handle.constData())
-               : nullptr;
-}
-
-// A statement prepared straight on SQLite, its arguments bound; finalized when it goes.
-class DirectStatement {
-public:
-    DirectStatement(const QSqlDatabase& db, const QString& statement, const QVariantList& args)
-        : DirectStatement(SqliteOf(db), statement, args)
-    {
-    }
-    DirectStatement(sqlite3* connection, const QString& statement, const QVariantList& args)
-    {
-        m_connection = connection;
-        const QByteArray text = statement.toUtf8();
-        if (!connection || sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &m_query,
-                                              nullptr) != SQLITE_OK)
-            return;
-        for (int i = 0; i < args.size(); ++i) {
-            const QVariant& arg = args[i];
-            if (arg.typeId() == QMetaType::LongLong || arg.typeId() == QMetaType::Int) {
-                sqlite3_bind_int64(m_query, i + 1, arg.toLongLong());
-            } else {
-                const QByteArray value = arg.toString().toUtf8();
-                sqlite3_bind_text(m_query, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            }
-        }
-        m_ready = true;
-    }
-    ~DirectStatement() { sqlite3_finalize(m_query); }
-    DirectStatement(const DirectStatement&) = delete;
-    DirectStatement& operator=(const DirectStatement&) = delete;
-
-    bool Next()
-    {
-        m_last = m_ready ? sqlite3_step(m_query) : SQLITE_ERROR;
-        return m_last == SQLITE_ROW;
-    }
-    // After the last Next: every row was read, rather than a failure ending the reading.
-    bool Finished() const { return m_last == SQLITE_DONE; }
-    QString Error() const
-    {
-        return m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection))
-                            : QStringLiteral("no connection");
-    }
-    qint64 Number(int column) const { return sqlite3_column_int64(m_query, column); }
-    QString Text(int column) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_query, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_query, column)) : QStringLiteral("");
-    }
-
-private:
-    sqlite3* m_connection = nullptr;
-    sqlite3_stmt* m_query = nullptr;
-    bool m_ready = false;
-    int m_last = SQLITE_OK;
-};
-
-// IDs gathered in the order of their rows: IDs are dense, so they are marked in a bitmap as they
-// come and read back in order into a list made once at its size, which costs a tenth of growing
-// and sorting a list of a million (fresh memory is slow to touch). Sparse IDs go into a list.
-class IdGatherer {
-public:
-    void Add(qint64 id)
-    {
-        ++m_count;
-        if (m_sparse) {
-            m_list.push_back(id);
-            return;
-        }
-        if (id < 0 || quint64(id) > quint64(m_count) * 32 + (1u << 20)) {
-            // The marks are read out while they are still what Ids() reads.
-            m_list = Ids();
-            m_list.push_back(id);
-            m_sparse = true;
-            m_marks = {};
-            return;
-        }
-        if (quint64(id) >= m_marks.size())
-            m_marks.resize(std::max<size_t>(size_t(id) + 1, m_marks.size() * 2));
-        m_marks[size_t(id)] = true;
-    }
-    // In ascending order.
-    std::vector<qint64> Ids() const
-    {
-        if (m_sparse) {
-            std::vector<qint64> ids = m_list;
-            std::sort(ids.begin(), ids.end());
-            return ids;
-        }
-        std::vector<qint64> ids(m_count);
-        size_t next = 0;
-        for (size_t id = 0; id < m_marks.size() && next < ids.size(); ++id) {
-            if (m_marks[id])
-                ids[next++] = qint64(id);
-        }
-        // The same ID twice (no table of ours gives that): what was marked, no more.
-        ids.resize(next);
-        return ids;
-    }
-
-private:
-    std::vector<bool> m_marks;
-    std::vector<qint64> m_list;
-    size_t m_count = 0;
-    bool m_sparse = false;
-};
-
 } // namespace
-
-// The file holds UTF-16 text: a QString is bound as it is, without a conversion either side.
-class FileRowWriter : public RowWriter {
-public:
-    FileRowWriter(FileStore& store, const QString& insert, const QString& insertUnlessStored, int columns)
-        : m_store(store), m_connection(SqliteOf(store.m_db)), m_columns(columns)
-    {
-        m_insert = Prepare(insert);
-        m_insertUnlessStored = insertUnlessStored.isEmpty() ? nullptr : Prepare(insertUnlessStored);
-        // Rows of a file come in no order of the address index: with a cache twice the usual size
-        // it stays in memory longer, and a million rows cost a tenth of the disk reads and writes.
-        if (m_connection)
-            sqlite3_exec(m_connection, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
-    }
-    ~FileRowWriter() override
-    {
-        if (m_connection)
-            sqlite3_exec(m_connection, "pragma cache_size = -32768", nullptr, nullptr, nullptr);
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_insertUnlessStored);
-    }
-    FileRowWriter(const FileRowWriter&) = delete;
-    FileRowWriter& operator=(const FileRowWriter&) = delete;
-
-    Outcome Add(const QString* values, bool surelyNew) override
-    {
-        sqlite3_stmt* query = surelyNew || !m_insertUnlessStored ? m_insert : m_insertUnlessStored;
-        if (!query || !m_store.m_open)
-            return Refused;
-        for (int i = 0; i < m_columns; ++i)
-            sqlite3_bind_text16(query, i + 1,
-                                values[i].isNull() ? static_cast<const void*>(u"") : values[i].utf16(),
-                                int(values[i].size() * 2), SQLITE_STATIC);
-        const int result = sqlite3_step(query);
-        sqlite3_reset(query);
-        sqlite3_clear_bindings(query);
-        if (result != SQLITE_DONE) {
-            m_store.NoteReason(QString::fromUtf8(sqlite3_errmsg(m_connection)), false);
-            return Refused;
-        }
-        if (sqlite3_changes(m_connection) == 0)
-            return Repeated;
-        m_lastId = sqlite3_last_insert_rowid(m_connection);
-        return Added;
-    }
-    qint64 LastId() const override { return m_lastId; }
-
-private:
-    sqlite3_stmt* Prepare(const QString& statement)
-    {
-        const QByteArray text = statement.toUtf8();
-        sqlite3_stmt* query = nullptr;
-        if (m_connection && sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &query,
-                                               nullptr) != SQLITE_OK) {
-            m_store.NoteReason(QString::fromUtf8(sqlite3_errmsg(m_connection)), false);
-            sqlite3_finalize(query);
-            return nullptr;
-        }
-        return query;
-    }
-
-    FileStore& m_store;
-    sqlite3* m_connection;
-    sqlite3_stmt* m_insert = nullptr;
-    sqlite3_stmt* m_insertUnlessStored = nullptr;
-    int m_columns;
-    qint64 m_lastId = 0;
-};
 
 void FileStore::StopWhen(const std::atomic<bool>* stop)
 {
@@ -414,60 +232,6 @@ bool FileStore::ForEachRow(const QString& statement, const QVariantList& args, i
     return query.Finished();
 }
 
-namespace {
-
-// The IDs a statement selects, read on the connection given.
-std::optional<std::vector<qint64>> GatherIds(sqlite3* connection, bool ownConnection,
-                                             const QString& statement, const QVariantList& args,
-                                             QString& error)
-{
-    // On a connection of our own the IDs are gathered by a function of ours inside the statement:
-    // handed out a row at a time, a million cost twice as much.
-    IdGatherer gatherer;
-    const auto gather = [](sqlite3_context* context, int, sqlite3_value** values) {
-        static_cast<IdGatherer*>(sqlite3_user_data(context))->Add(sqlite3_value_int64(values[0]));
-    };
-    const auto end = [](sqlite3_context* context) { sqlite3_result_null(context); };
-    const bool gathered =
-        ownConnection && sqlite3_create_function_v2(connection, "gather_ids", 1, SQLITE_UTF8, &gatherer,
-                                                    nullptr, +gather, +end, nullptr) == SQLITE_OK;
-    DirectStatement query(
-        connection, gathered ? QStringLiteral("select gather_ids(ID) from (") + statement + u')' : statement,
-        args);
-    while (query.Next()) {
-        if (!gathered)
-            gatherer.Add(query.Number(0));
-    }
-    if (!query.Finished()) {
-        error = query.Error();
-        return std::nullopt;
-    }
-    // SQLite reads a whole table's IDs from its smallest index (the categories', a tenth of the
-    // table), in that index's order; they come out in the order the rows were stored, as the
-    // server gives them.
-    return gatherer.Ids();
-}
-
-using Connection = std::shared_ptr<sqlite3>;
-
-// A connection of its own with SQLite's small default cache: filling the collection's large cache
-// with a whole table's index costs more in fresh memory than reading it from the system's cache
-// again.
-Connection OpenAside(const QString& path, QString& error)
-{
-    sqlite3* connection = nullptr;
-    const bool opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection,
-                                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    Connection held(connection, sqlite3_close_v2);
-    if (!opened) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection));
-        return nullptr;
-    }
-    return held;
-}
-
-} // namespace
-
 std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, const QVariantList& args)
 {
     if (!m_open)
@@ -477,7 +241,7 @@ std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, 
     // A transaction's own changes are seen on its connection only.
     if (m_inTransaction) {
         ids = GatherIds(SqliteOf(m_db), false, statement, args, error);
-    } else if (const Connection aside = OpenAside(Path(), error)) {
+    } else if (const SqliteConnection aside = OpenAside(Path(), error)) {
         ids = GatherIds(aside.get(), true, statement, args, error);
     }
     if (!ids)
@@ -490,7 +254,7 @@ RecordStore::IdReader FileStore::IdReaderAside(const QString& statement, const Q
     if (!m_open || m_inTransaction)
         return {};
     QString error;
-    const Connection aside = OpenAside(Path(), error);
+    const SqliteConnection aside = OpenAside(Path(), error);
     // The reading starts here: a change committed after this moment waits for it and is not in
     // what it reads, whenever the reading runs.
     if (!aside || sqlite3_exec(aside.get(), "begin; select count(*) from sqlite_master", nullptr, nullptr,
@@ -574,41 +338,17 @@ bool FileStore::CopyInto(const QString& path)
 
 bool FileStore::SearchIndexExists()
 {
-    return HasColumns(IndexTable, {Columns::Name, Columns::Address});
+    return FileSearchIndex::Exists(*this);
 }
 
 bool FileStore::DropSearchIndex()
 {
-    ForgetStatements();
-    for (const QString& trigger : IndexTriggers)
-        if (!RunSchemaStatement(QStringLiteral("drop trigger if exists ") + trigger))
-            return false;
-    return RunSchemaStatement(QStringLiteral("drop table if exists ") + IndexTable);
+    return FileSearchIndex::Drop(*this);
 }
 
 bool FileStore::CreateSearchIndex()
 {
-    const QString columns = Columns::Name + u',' + Columns::Address;
-    const QString newValues = QStringLiteral("new.ID, new.名称, new.地址");
-    const QString oldValues = QStringLiteral("'delete', old.ID, old.名称, old.地址");
-    const QString insertNew =
-        QStringLiteral("insert into 网址索引(rowid, %1) values (%2);").arg(columns, newValues);
-    const QString deleteOld =
-        QStringLiteral("insert into 网址索引(网址索引, rowid, %1) values (%2);").arg(columns, oldValues);
-    const auto trigger = [this](const QString& name, const QString& when, const QString& statements) {
-        return RunSchemaStatement(QStringLiteral("create trigger if not exists ") + name + u' ' + when +
-                                  QStringLiteral(" begin ") + statements + QStringLiteral(" end"));
-    };
-    return RunSchemaStatement(
-               QStringLiteral("create virtual table if not exists 网址索引 using fts5(%1, content='网址', "
-                              "content_rowid='ID', tokenize='trigram')")
-                   .arg(columns)) &&
-           trigger(IndexTriggers[0], QStringLiteral("after insert on 网址"), insertNew) &&
-           trigger(IndexTriggers[1], QStringLiteral("after delete on 网址"), deleteOld) &&
-           trigger(IndexTriggers[2], QStringLiteral("after update of ID, 名称, 地址 on 网址"),
-                   deleteOld + insertNew) &&
-           Change(QStringLiteral("insert into 网址索引(网址索引) values (?)"), {QStringLiteral("rebuild")},
-                  true);
+    return FileSearchIndex::Create(*this);
 }
 
 std::pair<QString, QVariantList> FileStore::Containing(const QString& column, const QString& text)
