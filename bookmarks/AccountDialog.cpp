@@ -131,6 +131,7 @@ void AccountDialog::CreateControls()
                                 标识类型框1,
                                 控件类型框,
                                 OneTimeCode->动态码密钥框,
+                                OneTimeCode->显示密钥,
                                 OneTimeCode->读取图片按钮,
                                 OneTimeCode->复制按钮,
                                 按钮3,
@@ -203,7 +204,7 @@ void AccountDialog::ShowPassword(const QString& stored, const QString& storedSec
     密码框->setText(password.value_or(QString()));
     密码框->setEnabled(password.has_value());
     密码框->setPlaceholderText(password ? QString() : BookmarkTexts::PasswordLocked);
-    OneTimeCode->SetLocked(!secret, BookmarkTexts::PasswordLocked);
+    OneTimeCode->SetLocked(!secret, BookmarkTexts::PasswordLocked, !storedSecret.isEmpty());
     if (secret)
         OneTimeCode->SetSecret(*secret);
 }

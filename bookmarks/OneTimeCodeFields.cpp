@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -59,9 +60,15 @@ OneTimeCodeFields::OneTimeCodeFields(QWidget* box, int top, QWidget* owner, Runt
 {
     namespace T = BookmarkTexts;
     标签14 = RowLabel(box, QStringLiteral("标签14"), T::OtpSecretField, top);
-    动态码密钥框 = Place(new QLineEdit(box), QStringLiteral("动态码密钥框"), 104, top, 240, 20);
-    // Shown while it is typed or pasted, hidden when another field has the focus.
-    动态码密钥框->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    动态码密钥框 = Place(new QLineEdit(box), QStringLiteral("动态码密钥框"), 104, top, 196, 20);
+    // Hidden like the password, and shown the same way: a stored secret stays whole when typed into.
+    动态码密钥框->setEchoMode(QLineEdit::Password);
+    显示密钥 = Place(new QToolButton(box), QStringLiteral("显示密钥"), 304, top, 40, 20);
+    显示密钥->setText(T::ShowPassword);
+    显示密钥->setCheckable(true);
+    connect(显示密钥, &QToolButton::toggled, this, [this](bool shown) {
+        动态码密钥框->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
     读取图片按钮 =
         Place(new QPushButton(T::ReadQrCode, box), QStringLiteral("读取图片按钮"), 348, top - 1, 118, 22);
     auto* menu = new QMenu(读取图片按钮);
@@ -100,13 +107,16 @@ void OneTimeCodeFields::SetSecret(const QString& secret)
     动态码密钥框->setText(secret);
 }
 
-void OneTimeCodeFields::SetLocked(bool locked, const QString& placeholder)
+void OneTimeCodeFields::SetLocked(bool locked, const QString& placeholder, bool stored)
 {
+    m_lockedStored = locked && stored;
     动态码密钥框->setEnabled(!locked);
+    显示密钥->setEnabled(!locked);
     读取图片按钮->setEnabled(!locked);
     动态码密钥框->setPlaceholderText(locked ? placeholder : QString());
     if (locked)
         动态码密钥框->clear();
+    Refresh();
 }
 
 QString OneTimeCodeFields::Problem() const
@@ -145,7 +155,9 @@ void OneTimeCodeFields::Refresh()
     // Without a code the row says why, where the code would stand.
     const bool invalid = problem != OtpSecret::Problem::None;
     剩余时间框->setGeometry(104, 剩余时间框->y(), 284, 20);
-    剩余时间框->setText(invalid ? BookmarkTexts::OtpSecretInvalid : BookmarkTexts::NoOtpSecret);
+    剩余时间框->setText(invalid          ? BookmarkTexts::OtpSecretInvalid
+                        : m_lockedStored ? BookmarkTexts::OtpSecretLocked
+                                         : BookmarkTexts::NoOtpSecret);
     剩余时间框->setStyleSheet(invalid ? QStringLiteral("color: #c00000") : QString());
     剩余时间框->setToolTip(ProblemText(problem));
 }
@@ -208,10 +220,13 @@ void OneTimeCodeFields::ReadFromClipboard()
 
 void OneTimeCodeFields::TakeQrText(const QString& text)
 {
-    // A QR code of something else (a web address, a payment) never replaces the secret.
+    // A QR code of something else (a web address, a payment) never replaces the secret; a bare
+    // Base32 key of a useful length (80 bits and more) is a secret as typed.
     OtpSecret::Problem problem = OtpSecret::Problem::NotTotp;
-    if (!text.trimmed().startsWith(QStringLiteral("otpauth:"), Qt::CaseInsensitive) ||
-        !OtpSecret::Parse(text, &problem)) {
+    const QString given = text.trimmed();
+    const bool bareKey = !given.contains(u':') && QString(given).remove(u' ').size() >= 16;
+    if (!(given.startsWith(QStringLiteral("otpauth:"), Qt::CaseInsensitive) || bareKey) ||
+        !OtpSecret::Parse(given, &problem)) {
         m_services.ShowMessage(ProblemText(problem), MessageStyle::Ok | MessageStyle::ErrorIcon,
                                BookmarkTexts::ErrorTitle, m_owner);
         return;

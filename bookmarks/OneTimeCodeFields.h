@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QTimer;
 class QWidget;
 class RuntimeServices;
@@ -24,8 +25,9 @@ public:
 
     QString Secret() const;
     void SetSecret(const QString& secret);
-    // Locked away (the password protection was not opened): shown so, and nothing to edit.
-    void SetLocked(bool locked, const QString& placeholder);
+    // Locked away (the password protection was not opened): shown so, and nothing to edit;
+    // `stored` tells whether a secret lies sealed behind it.
+    void SetLocked(bool locked, const QString& placeholder, bool stored);
     // Why the secret may not be stored, in words for a message; empty when it may (or is empty).
     QString Problem() const;
     // The code on show now; empty when there is none.
@@ -33,6 +35,7 @@ public:
 
     QLabel* 标签14;
     QLineEdit* 动态码密钥框;
+    QToolButton* 显示密钥;
     QPushButton* 读取图片按钮;
     QLabel* 标签15;
     QLabel* 验证码框;
@@ -52,4 +55,5 @@ private:
     QTimer* m_clock;
     std::optional<OtpSecret> m_secret;
     OtpSecret::Problem m_problem = OtpSecret::Problem::None;
+    bool m_lockedStored = false;
 };

@@ -80,7 +80,8 @@ std::optional<OtpSecret> OtpSecret::Parse(const QString& given, Problem* problem
         secret.key = *key;
         return secret;
     }
-    const QUrl address(text, QUrl::StrictMode);
+    // Some sites' QR codes carry the label's spaces as they are; the rest of the address is strict.
+    const QUrl address(QString(text).replace(u' ', QStringLiteral("%20")), QUrl::StrictMode);
     if (!address.isValid() || address.scheme().compare(QStringLiteral("otpauth"), Qt::CaseInsensitive) != 0 ||
         address.host().compare(QStringLiteral("totp"), Qt::CaseInsensitive) != 0)
         return Fail(Problem::NotTotp, problem);

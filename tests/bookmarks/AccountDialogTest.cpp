@@ -69,7 +69,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d));
         d->站名框->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 17; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             // An editable box's line edit has the focus on the box's behalf.
             QWidget* focused = QApplication::focusWidget();
@@ -77,9 +77,10 @@ private slots:
                 focused = d->类型框;
             visited.append(focused->objectName());
         }
-        QCOMPARE(visited, (QStringList{"站名框", "地址框", "类型框", "备注框", "账号框", "密码框", "显示密码",
-                                       "账号标识框", "密码标识框", "标识类型框", "按钮标识框", "标识类型框1",
-                                       "控件类型框", "动态码密钥框", "读取图片按钮", "按钮3", "按钮1"}));
+        QCOMPARE(visited,
+                 (QStringList{"站名框", "地址框", "类型框", "备注框", "账号框", "密码框", "显示密码",
+                              "账号标识框", "密码标识框", "标识类型框", "按钮标识框", "标识类型框1",
+                              "控件类型框", "动态码密钥框", "显示密钥", "读取图片按钮", "按钮3", "按钮1"}));
     }
 
     void opensOnTheCurrentBookmark()
@@ -199,6 +200,14 @@ private slots:
         QVERIFY(otp.动态码密钥框->text().isEmpty());
         SelectRows(w, {2});
         QCOMPARE(otp.动态码密钥框->text(), QStringLiteral("jbsw y3dp ehpk 3pxp"));
+        // A stored secret typed into stays whole, hidden until 显示 is pressed.
+        QCOMPARE(otp.动态码密钥框->echoMode(), QLineEdit::Password);
+        otp.动态码密钥框->setFocus();
+        otp.动态码密钥框->end(false);
+        QTest::keyClick(otp.动态码密钥框, Qt::Key_A);
+        QCOMPARE(otp.动态码密钥框->text(), QStringLiteral("jbsw y3dp ehpk 3pxpa"));
+        otp.显示密钥->click();
+        QCOMPARE(otp.动态码密钥框->echoMode(), QLineEdit::Normal);
     }
 
     void secretThatMakesNoCodesIsNotStored_data()
@@ -256,6 +265,7 @@ private slots:
         };
         const QString setUp = picture(QStringLiteral("set-up.png"), address);
         const QString web = picture(QStringLiteral("web.png"), QStringLiteral("https://bank.cn/"));
+        const QString bareKey = picture(QStringLiteral("key.png"), QStringLiteral("JBSWY3DPEHPK3PXP"));
         QImage blank(120, 120, QImage::Format_RGB32);
         blank.fill(Qt::white);
         const QString plain = dir.filePath(QStringLiteral("plain.png"));
@@ -292,6 +302,10 @@ private slots:
         fromClipboard->trigger();
         QCOMPARE(otp.动态码密钥框->text(), address);
         QCOMPARE(otp.验证码框->text().size(), 6);
+        // A QR code of a bare Base32 key, which the message says is fine.
+        c.services.fileAnswers.enqueue(bareKey);
+        fromFile->trigger();
+        QCOMPARE(otp.动态码密钥框->text(), QStringLiteral("JBSWY3DPEHPK3PXP"));
         QCOMPARE(c.services.messages.size(), 4);
     }
 

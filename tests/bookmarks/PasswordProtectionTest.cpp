@@ -10,6 +10,7 @@
 #include "WindowProbes.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -164,6 +165,7 @@ private slots:
         const bool unlocks = typed.contains(std::optional<QString>(Primary));
         Collection c;
         Start(c);
+        c.Execute(QStringLiteral("update 网址 set 动态验证码密钥='JBSWY3DPEHPK3PXP' where 名称='网银'"));
         QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, Primary), VaultError::None);
         const QString sealed = StoredPassword(c);
         MainWindow& w = c.Start();
@@ -189,6 +191,8 @@ private slots:
             QVERIFY(!d->密码框->isEnabled());
             QCOMPARE(d->密码框->text(), QString());
             QCOMPARE(d->密码框->placeholderText(), QStringLiteral("未解锁"));
+            // A secret is stored: locked, not missing.
+            QCOMPARE(d->OneTimeCode->剩余时间框->text(), QStringLiteral("密钥已加密，请先输入主密码"));
             d->备注框->setText(QStringLiteral("改了备注"));
             d->按钮1->click();
             QCOMPARE(c.Select(QStringLiteral("select 备注 from 网址 where 名称='网银'")),

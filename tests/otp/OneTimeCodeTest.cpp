@@ -73,6 +73,9 @@ private slots:
             << QStringLiteral(" gezd gnbv gy3t qojq gezd gnbv gy3t qojq ") << P::None << 6 << 30;
         QTest::newRow("address, defaults")
             << QStringLiteral("otpauth://totp/%E7%AB%99:a?secret=%1").arg(Sha1Key) << P::None << 6 << 30;
+        QTest::newRow("address with a space in its label, as some sites' QR codes carry it")
+            << QStringLiteral("otpauth://totp/My Bank:li wei?secret=%1&issuer=My Bank").arg(Sha1Key)
+            << P::None << 6 << 30;
         QTest::newRow("address, 7 digits each minute")
             << QStringLiteral("OTPAUTH://TOTP/x?secret=%1&digits=7&period=60&issuer=x").arg(Sha1Key)
             << P::None << 7 << 60;
