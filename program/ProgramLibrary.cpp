@@ -11,6 +11,7 @@
 #include "SingleInstance.h"
 #include "StartUp.h"
 #include "TerminationSignals.h"
+#include "WindowsOnScreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,8 @@ int StartQavex(LauncherArguments* arguments)
     QApplication::setDesktopFileName(QStringLiteral("org.qavex.qavex"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.qavex.qavex.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    WindowsOnScreen onScreen;
+    app.installEventFilter(&onScreen);
     // Before anything can show a message: a signal at any later moment ends qavex in order.
     TerminationSignals termination;
     UseChineseInterface();

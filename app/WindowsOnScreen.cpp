@@ -1,0 +1,54 @@
+#include "WindowsOnScreen.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// What the window manager adds around a window, as far as it is known: before its first showing
+// it is not, and room is kept for a title bar and borders.
+QMargins FrameOf(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    if (inner == outer)
+        return {2, 32, 2, 2};
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+void WindowsOnScreen::Fit(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = FrameOf(window);
+    const QRect area = screen->availableGeometry() - frame;
+    const QSize size = window->size().boundedTo(area.size()).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    const int left =
+        std::clamp(window->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int top =
+        std::clamp(window->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    if (QPoint(left, top) != window->pos())
+        window->move(left, top);
+}
+
+bool WindowsOnScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() &&
+            !(widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip) &&
+            !widget->isMaximized() && !widget->isFullScreen())
+            Fit(widget);
+    }
+    return QObject::eventFilter(watched, event);
+}
