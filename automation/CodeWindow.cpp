@@ -2,7 +2,9 @@
 
 #include "ElementToolTexts.h"
 
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTimer>
 
 CodeWindow::CodeWindow(QWidget* owner, std::function<void()> onTick) : QWidget(owner, Qt::Tool)
@@ -19,6 +21,8 @@ CodeWindow::CodeWindow(QWidget* owner, std::function<void()> onTick) : QWidget(o
     时钟1->setInterval(100);
     connect(时钟1, &QTimer::timeout, this, std::move(onTick));
     时钟1->start();
+    // A tool window goes with Esc, as any dialog does.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 QRect CodeWindow::Placement(const QRect& browser, int screenHeight, int keepVisible)

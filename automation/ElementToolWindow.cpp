@@ -5,9 +5,13 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QShortcut>
 #include <QWebEngineView>
 
 namespace {
@@ -32,6 +36,8 @@ ElementToolWindow::ElementToolWindow(QWidget* owner, QWebEngineView* page,
     setWindowTitle(T::ToolCaption);
     // The designed height counted the title bar; the client ends a margin below the buttons.
     setFixedSize(358, 178);
+    // A tool window goes with Esc, as any dialog does.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
     Place(new QLabel(T::IdentifierLabel, this), QStringLiteral("标签15"), 9, 12, 64, 24);
     元素标识框 = Place(new QLineEdit(this), QStringLiteral("元素标识框"), 73, 11, 171, 24);

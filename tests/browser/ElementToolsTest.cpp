@@ -166,6 +166,26 @@ private slots:
             QCOMPARE(message.text, QStringLiteral("没有找到与此标识匹配的元素"));
         m_collection->services.messages.clear();
     }
+
+    // Esc closes either tool window, wherever its focus is.
+    void escapeClosesTheToolWindows()
+    {
+        m_browser->OpenElementTool();
+        QPointer<ElementToolWindow> tool = m_browser->OpenedElementTool();
+        tool->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tool));
+        tool->元素标识框->setFocus();
+        QTest::keyClick(tool->元素标识框, Qt::Key_Escape);
+        QTRY_VERIFY(!tool);
+
+        m_browser->OpenCodeWindow();
+        QPointer<CodeWindow> code = m_browser->OpenedCodeWindow();
+        code->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(code));
+        code->编辑框_信息->setFocus();
+        QTest::keyClick(code->编辑框_信息, Qt::Key_Escape);
+        QTRY_VERIFY(!code);
+    }
 };
 
 QTEST_MAIN(ElementToolsTest)
