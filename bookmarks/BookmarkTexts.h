@@ -13,6 +13,7 @@ namespace BookmarkTexts {
 using namespace TransferTexts;
 
 inline const QString DesignCaption = QStringLiteral("网址收藏");
+inline const QString SearchResultsCaption = QStringLiteral(" — 搜索结果：%1 个");
 inline const std::array<QString, 4> ListColumns = {QStringLiteral("网站名称"), QStringLiteral("地址"),
                                                    QStringLiteral("分类"), QStringLiteral("备注")};
 inline const QString CategoryListLabel = QStringLiteral("分类列表：");

@@ -197,6 +197,8 @@ private:
     ClearOutcome ClearBesideTheWindow();
     // The entry fields empty, when they show a bookmark that is gone.
     void ForgetDeletedEntry(const QStringList& deletedAddresses);
+    void ForgetShownEntry();
+    void SetShowingMatches(bool matches);
     void ToggleBuiltInBrowser();
 
     ProgramGlobals& m_globals;
@@ -206,6 +208,8 @@ private:
     QPointer<AccountDialog> m_accountDialog;
     // The list shows search matches rather than the selected category.
     bool m_showingMatches = false;
+    // What LoadCurrentBookmark put into the entry fields (name, address, remark).
+    QStringList m_shownEntry;
     // The search on show, followed when another program changes the collection.
     QString m_matchColumn;
     QString m_matchText;

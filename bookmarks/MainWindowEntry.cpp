@@ -284,6 +284,20 @@ void MainWindow::LoadCurrentBookmark()
     地址框->setText(m_bookmarks->Cell(row, BookmarkListModel::AddressColumn));
     类型框->setCurrentText(m_bookmarks->Cell(row, BookmarkListModel::CategoryColumn));
     备注框->setText(m_bookmarks->Cell(row, BookmarkListModel::RemarkColumn));
+    m_shownEntry = {网站名框->text(), 地址框->text(), 备注框->text()};
+}
+
+void MainWindow::ForgetShownEntry()
+{
+    // A bookmark of the list that goes would otherwise stay in the fields, and 修改 would find no
+    // row for it; what the user typed or changed stays.
+    const QStringList fields{网站名框->text(), 地址框->text(), 备注框->text()};
+    if (!m_shownEntry.isEmpty() && fields == m_shownEntry) {
+        网站名框->clear();
+        地址框->clear();
+        备注框->clear();
+    }
+    m_shownEntry.clear();
 }
 
 void MainWindow::OpenAccountDialog()
@@ -373,7 +387,7 @@ void MainWindow::ClearAllData()
     列表框_分类->clear();
     列表框_分类->addItem(BookmarkTexts::ShowAll);
     列表框_分类->setCurrentRow(0);
-    m_showingMatches = false;
+    SetShowingMatches(false);
     m_services.ShowMessage(BookmarkTexts::Cleared, MessageStyle::Ok | MessageStyle::InformationIcon, {},
                            this);
 }

@@ -117,7 +117,7 @@ void MainWindow::ReloadCollection(bool keepEntry)
         列表框_分类->clear();
         类型框->clear();
     }
-    m_showingMatches = false;
+    SetShowingMatches(false);
     FillCategoryList();
     AddDefaultBookmarkIfEmpty();
     if (keepEntry)

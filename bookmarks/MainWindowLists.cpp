@@ -7,6 +7,7 @@
 
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
+#include "BuiltInTexts.h"
 #include "MessageStyle.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
@@ -54,6 +55,7 @@ void MainWindow::ShowCategory()
     if (row < 0)
         return;
     const QString text = 列表框_分类->item(row)->text();
+    ForgetShownEntry();
     if (text != BookmarkTexts::ShowAll)
         类型框->setCurrentText(text);
     FillBookmarkList(text == BookmarkTexts::ShowAll ? QString() : text);
@@ -71,7 +73,7 @@ void MainWindow::FillBookmarkList(const QString& category)
                 网址框->clearSelection();
                 m_bookmarks->RewriteInTwo(std::move(*first), std::move(rest));
                 FitColumns();
-                m_showingMatches = false;
+                SetShowingMatches(false);
                 return;
             }
         }
@@ -89,7 +91,7 @@ void MainWindow::FillBookmarkList(const QString& category)
         ids.emplace();
     ShowRows(std::move(*ids));
     FitColumns();
-    m_showingMatches = false;
+    SetShowingMatches(false);
 }
 
 void MainWindow::TellListUnread()
@@ -131,4 +133,13 @@ int MainWindow::SelectedCategoryRow() const
 {
     const QModelIndexList selected = 列表框_分类->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void MainWindow::SetShowingMatches(bool matches)
+{
+    m_showingMatches = matches;
+    // The caption says when the list is a search's, and how long it is.
+    setWindowTitle(matches ? BuiltInTexts::Caption() +
+                                 BookmarkTexts::SearchResultsCaption.arg(m_bookmarks->rowCount())
+                           : BuiltInTexts::Caption());
 }

@@ -67,10 +67,11 @@ void MainWindow::ShowMatches(const QString& column, const QString& text)
     }
     m_matchColumn = column;
     m_matchText = text;
+    ForgetShownEntry();
     ShowRows(std::move(*ids));
     FitColumns();
     // Until a category is chosen, even the one still selected, the list shows matches.
-    m_showingMatches = true;
+    SetShowingMatches(true);
     // An empty result must not look like an empty collection.
     if (m_bookmarks->rowCount() == 0)
         m_services.ShowMessage(BookmarkTexts::NoMatches, MessageStyle::Ok | MessageStyle::InformationIcon, {},

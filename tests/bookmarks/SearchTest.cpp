@@ -3,6 +3,7 @@
 #include "WindowProbes.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +60,8 @@ private slots:
         Choose(w, item);
         QCOMPARE(Names(w), names);
         QCOMPARE(w.SelectedCategoryRow(), 1);
+        QVERIFY2(w.windowTitle().endsWith(QStringLiteral("搜索结果：%1 个").arg(names.size())),
+                 qPrintable(w.windowTitle()));
         for (int row = 0; row < w.Bookmarks().rowCount(); ++row)
             QCOMPARE(w.Bookmarks().RowAt(row).hasLogin, names[row] == QStringLiteral("O'Neil"));
         // Only an empty result is said: it must not look like an empty collection.
@@ -98,6 +101,30 @@ private slots:
         }
         QCOMPARE(w.SelectedCategoryRow(), 0);
         QCOMPARE(Names(w), QStringList{"一"});
+        QVERIFY2(!w.windowTitle().contains(QStringLiteral("搜索结果")), qPrintable(w.windowTitle()));
+    }
+
+    // The entry fields never keep a bookmark the list no longer shows; what the user typed stays.
+    void entryFieldsFollowTheList()
+    {
+        Collection c;
+        c.Seed({QStringLiteral("甲"), QStringLiteral("乙")},
+               {{QStringLiteral("一"), QStringLiteral("https://a.cn/"), QStringLiteral("甲"), {}, {}},
+                {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("乙"), {}, {}}});
+        c.WriteSettings("[记录]\n当前分类=0\n");
+        MainWindow& w = c.Start();
+        SelectRows(w, {0});
+        QCOMPARE(w.地址框->text(), QStringLiteral("https://a.cn/"));
+        w.列表框_分类->setCurrentRow(1);
+        QCOMPARE(Names(w), QStringList{"二"});
+        QVERIFY(w.网站名框->text().isEmpty());
+        QVERIFY(w.地址框->text().isEmpty());
+
+        w.网站名框->setText(QStringLiteral("新站"));
+        w.地址框->setText(QStringLiteral("https://new.cn/"));
+        w.列表框_分类->setCurrentRow(0);
+        QCOMPARE(w.网站名框->text(), QStringLiteral("新站"));
+        QCOMPARE(w.地址框->text(), QStringLiteral("https://new.cn/"));
     }
 
     void cancelledSearchKeepsTheList()
