@@ -9,6 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// 甲 holds 一, 乙 holds 二; 甲 is chosen.
+MainWindow& StartWithTwoCategories(Collection& c)
+{
+    c.Seed({QStringLiteral("甲"), QStringLiteral("乙")},
+           {{QStringLiteral("一"), QStringLiteral("https://a.cn/"), QStringLiteral("甲"), {}, {}},
+            {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("乙"), {}, {}}});
+    c.WriteSettings("[记录]\n当前分类=0\n");
+    return c.Start();
+}
+
 class SearchTest : public QObject {
     Q_OBJECT
 
@@ -81,11 +91,7 @@ private slots:
     {
         QFETCH(bool, byKeyboard);
         Collection c;
-        c.Seed({QStringLiteral("甲"), QStringLiteral("乙")},
-               {{QStringLiteral("一"), QStringLiteral("https://a.cn/"), QStringLiteral("甲"), {}, {}},
-                {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("乙"), {}, {}}});
-        c.WriteSettings("[记录]\n当前分类=0\n");
-        MainWindow& w = c.Start();
+        MainWindow& w = StartWithTwoCategories(c);
         w.show();
         c.services.inputAnswers.enqueue(QStringLiteral("二"));
         Choose(w, QStringLiteral("在名称中查找..."));
@@ -108,11 +114,7 @@ private slots:
     void entryFieldsFollowTheList()
     {
         Collection c;
-        c.Seed({QStringLiteral("甲"), QStringLiteral("乙")},
-               {{QStringLiteral("一"), QStringLiteral("https://a.cn/"), QStringLiteral("甲"), {}, {}},
-                {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("乙"), {}, {}}});
-        c.WriteSettings("[记录]\n当前分类=0\n");
-        MainWindow& w = c.Start();
+        MainWindow& w = StartWithTwoCategories(c);
         SelectRows(w, {0});
         QCOMPARE(w.地址框->text(), QStringLiteral("https://a.cn/"));
         w.列表框_分类->setCurrentRow(1);
