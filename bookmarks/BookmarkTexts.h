@@ -89,6 +89,9 @@ inline const QString ConfirmDeleteCategory = QStringLiteral("确定删除此分�
 inline const QString CategoryBookmarksGoToo = QStringLiteral("此分类中的 %1 个网址将一起删除。");
 inline const QString RenameCategoryFailed = QStringLiteral("重命名分类失败，分类未改变");
 inline const QString DeleteCategoryFailed = QStringLiteral("删除分类失败，分类未改变");
+inline const QString BlankCategoryName = QStringLiteral("分类名称不能只有空格");
+inline const QString MergeCategoriesQuestion =
+    QStringLiteral("已经有名为“%1”的分类。要把“%2”中的网址并入“%1”吗？");
 inline const QString MoveFailed = QStringLiteral("修改分类失败，网址未全部移动");
 inline const QString QuestionTitleColon = QStringLiteral("询问：");
 inline const QString SelectRecordsToMove = QStringLiteral("请选择修改分类的的记录！");

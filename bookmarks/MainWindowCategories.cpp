@@ -27,13 +27,24 @@ void MainWindow::RenameCategory()
     QString newName;
     if (!m_services.InputBox(BookmarkTexts::NewCategoryPrompt, {}, {}, newName, this) || newName.isEmpty())
         return;
+    if (newName.trimmed().isEmpty()) {
+        m_services.ShowMessage(BookmarkTexts::BlankCategoryName, MessageStyle::Ok | MessageStyle::WarningIcon,
+                               {}, this);
+        return;
+    }
 
     if (newName == oldName)
         return;
     RecordTable& database = *m_globals.Database;
-    // A name already in the list takes the bookmarks in: one category of that name, not two.
+    // A name already in the list takes the bookmarks in: one category of that name, not two, and
+    // only when the user says so.
     const bool merging =
         database.Exists(Tables::Categories, Columns::CategoryName, QStringLiteral("分类名=?"), {newName});
+    if (merging && m_services.ShowMessage(BookmarkTexts::MergeCategoriesQuestion.arg(newName, oldName),
+                                          MessageStyle::YesNo | MessageStyle::QuestionIcon |
+                                              MessageStyle::SecondIsDefault,
+                                          BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
+        return;
     // Bookmarks and category change together or not at all.
     if (!database.BeginTransaction() ||
         !database.Update(Tables::Bookmarks, QStringLiteral("分类=?"), QStringLiteral("分类=?"),
@@ -84,7 +95,8 @@ void MainWindow::DeleteCategory()
     database.ReadColumn(going, Tables::Bookmarks, Columns::Address, QStringLiteral("分类=?"), {name});
     if (m_services.ShowMessage(BookmarkTexts::ConfirmDeleteCategory + u'\n' +
                                    BookmarkTexts::CategoryBookmarksGoToo.arg(going.size()),
-                               MessageStyle::YesNo | MessageStyle::QuestionIcon,
+                               MessageStyle::YesNo | MessageStyle::QuestionIcon |
+                                   MessageStyle::SecondIsDefault,
                                BookmarkTexts::QuestionTitleColon, this) != MessageAnswer::Yes)
         return;
 
@@ -101,10 +113,19 @@ void MainWindow::DeleteCategory()
     const int offered = 类型框->findText(name);
     if (offered >= 0)
         类型框->removeItem(offered);
-    // No other category is chosen in its place: the list stays empty until the user picks one.
-    const QSignalBlocker blocker(列表框_分类);
-    delete 列表框_分类->takeItem(row);
-    列表框_分类->clearSelection();
+    if (类型框->currentText() == name)
+        类型框->setCurrentText(QString());
+    {
+        const QSignalBlocker blocker(列表框_分类);
+        delete 列表框_分类->takeItem(row);
+    }
+    // The next category is shown in its place (the one before, when it was the last); the list
+    // may have moved its selection there already, silently.
+    {
+        const QSignalBlocker blocker(列表框_分类);
+        列表框_分类->setCurrentRow(std::min(row, 列表框_分类->count() - 1));
+    }
+    ShowCategory();
 }
 
 void MainWindow::OpenChangeCategoryDialog()

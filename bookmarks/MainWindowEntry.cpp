@@ -55,6 +55,11 @@ void MainWindow::AddFromEntryPanel()
         m_services.ShowMessage(BookmarkTexts::MissingFields, MessageStyle::Ok, {}, this);
         return;
     }
+    if (bookmark.category.trimmed().isEmpty()) {
+        m_services.ShowMessage(BookmarkTexts::BlankCategoryName, MessageStyle::Ok | MessageStyle::WarningIcon,
+                               {}, this);
+        return;
+    }
     if (m_globals.Database->Exists(Tables::Bookmarks, Columns::Address, AddressIs, {bookmark.address})) {
         m_services.ShowMessage(BookmarkTexts::AlreadyBookmarked, MessageStyle::Ok | MessageStyle::ErrorIcon,
                                BookmarkTexts::ErrorTitle, this);

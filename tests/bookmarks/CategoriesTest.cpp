@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -39,13 +40,24 @@ private slots:
         QCOMPARE(c.Select(QStringLiteral("select 分类名 from 分类")), (QStringList{"软件下载", "办'公"}));
     }
 
+    // Asked first, 否 the default; merged only on 是.
     void renameOntoAnotherCategoryMergesThem()
     {
         Collection c;
         MainWindow& w = Start(c, "[记录]\n当前分类=1\n");
         c.services.inputAnswers.enqueue(QStringLiteral("软件下载"));
+        c.services.messageAnswers.enqueue(MessageAnswer::No);
         ChooseCategoryItem(w, QStringLiteral("重命名"));
-        QVERIFY(c.services.messages.isEmpty());
+        QCOMPARE(c.services.messages.size(), 1);
+        QCOMPARE(c.services.messages[0].text,
+                 QStringLiteral("已经有名为“软件下载”的分类。要把“工作”中的网址并入“软件下载”吗？"));
+        QVERIFY(c.services.messages[0].secondIsDefault);
+        QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "工作", "显示全部"}));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 分类='工作'")), QStringList{"2"});
+
+        c.services.inputAnswers.enqueue(QStringLiteral("软件下载"));
+        c.services.messageAnswers.enqueue(MessageAnswer::Yes);
+        ChooseCategoryItem(w, QStringLiteral("重命名"));
         QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "显示全部"}));
         QCOMPARE(TypeEntries(w), QStringList{"软件下载"});
         QCOMPARE(w.SelectedCategoryRow(), 0);
@@ -74,6 +86,23 @@ private slots:
         QVERIFY(c.services.inputPrompts.isEmpty());
         QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "工作", "显示全部"}));
         QCOMPARE(w.Bookmarks().rowCount(), 3);
+    }
+
+    void blankCategoryNamesAreRefused()
+    {
+        Collection c;
+        MainWindow& w = Start(c, "[记录]\n当前分类=1\n");
+        c.services.inputAnswers.enqueue(QStringLiteral("   "));
+        ChooseCategoryItem(w, QStringLiteral("重命名"));
+        w.网站名框->setText(QStringLiteral("新站"));
+        w.地址框->setText(QStringLiteral("https://new.cn/"));
+        w.类型框->setCurrentText(QStringLiteral("  "));
+        w.按钮1->click();
+        QCOMPARE(c.services.messages.size(), 2);
+        for (const auto& message : c.services.messages)
+            QCOMPARE(message.text, QStringLiteral("分类名称不能只有空格"));
+        QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "工作", "显示全部"}));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"3"});
     }
 
     void renameAndDeleteNeedASelection_data()
@@ -108,8 +137,13 @@ private slots:
                  QStringLiteral("确定删除此分类吗？\n此分类中的 2 个网址将一起删除。"));
         QCOMPARE(c.services.messages[0].icon, MessageStyle::QuestionIcon);
         QCOMPARE(c.services.messages[0].title, QStringLiteral("询问："));
-        QCOMPARE(w.Bookmarks().rowCount(), 0);
+        QVERIFY(c.services.messages[0].secondIsDefault);
         QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "显示全部"}));
+        // The next entry is chosen in its place (here 显示全部): the list is never an empty one
+        // that looks like an empty collection.
+        QCOMPARE(w.SelectedCategoryRow(), 1);
+        QCOMPARE(Names(w), QStringList{"默认"});
+        QVERIFY(w.类型框->currentText() != QStringLiteral("工作"));
         QCOMPARE(c.Select(QStringLiteral("select 名称 from 网址")), QStringList{"默认"});
         QCOMPARE(c.Select(QStringLiteral("select 分类名 from 分类")), QStringList{"软件下载"});
     }
