@@ -191,6 +191,7 @@ inline const QString CurrentCodeField = QStringLiteral("当前验证码：");
 inline const QString CopyCode = QStringLiteral("复制");
 inline const QString CodeSecondsLeft = QStringLiteral("还剩 %1 秒");
 inline const QString NoOtpSecret = QStringLiteral("未设置密钥");
+inline const QString CodeCopied = QStringLiteral("已复制");
 inline const QString OtpSecretLocked = QStringLiteral("密钥已加密，请先输入主密码");
 inline const QString OtpSecretInvalid = QStringLiteral("密钥无效");
 inline const QString OtpNotTotp =

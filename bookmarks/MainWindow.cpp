@@ -223,7 +223,7 @@ void MainWindow::ConnectEvents()
     connect(按钮4, &QPushButton::clicked, this, &MainWindow::ModifyCurrentBookmark);
     connect(按钮2, &QPushButton::clicked, this, &MainWindow::OpenAccountDialog);
     for (QLineEdit* field : {网站名框, 地址框, 备注框, 类型框->lineEdit()})
-        connect(field, &QLineEdit::returnPressed, this, &MainWindow::AddFromEntryPanel);
+        connect(field, &QLineEdit::returnPressed, this, &MainWindow::EnterFromEntryPanel);
 
     connect(网址框->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::LoadCurrentBookmark);
@@ -233,7 +233,14 @@ void MainWindow::ConnectEvents()
         if (CurrentRow() >= 0)
             emit openBookmarkRequested(使用自带浏览器->isChecked() ? 1 : 0);
     });
-    connect(网址框, &QWidget::customContextMenuRequested, this, [this] { 操作菜单->popup(QCursor::pos()); });
+    connect(网址框, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // From the keyboard (the Menu key, Shift+F10) the menu opens at the current row, not where
+        // the mouse happens to be.
+        const QModelIndex current = 网址框->currentIndex();
+        const bool byMouse = 网址框->viewport()->mapFromGlobal(QCursor::pos()) == at;
+        操作菜单->popup(网址框->viewport()->mapToGlobal(
+            byMouse || !current.isValid() ? at : 网址框->visualRect(current).bottomLeft()));
+    });
 
     connect(列表框_分类, &QListWidget::itemSelectionChanged, this, &MainWindow::ShowCategory);
     // Choosing the category already selected brings its view back after a search.

@@ -198,6 +198,9 @@ private:
     // The entry fields empty, when they show a bookmark that is gone.
     void ForgetDeletedEntry(const QStringList& deletedAddresses);
     void ForgetShownEntry();
+    // Enter in an entry field: 修改 when the fields show the selected bookmark (its address
+    // unchanged), 添加 otherwise.
+    void EnterFromEntryPanel();
     void SetShowingMatches(bool matches);
     void ToggleBuiltInBrowser();
 

@@ -292,6 +292,14 @@ void MainWindow::LoadCurrentBookmark()
     m_shownEntry = {网站名框->text(), 地址框->text(), 备注框->text()};
 }
 
+void MainWindow::EnterFromEntryPanel()
+{
+    if (CurrentRow() >= 0 && m_shownEntry.size() == 3 && 地址框->text() == m_shownEntry[1])
+        ModifyCurrentBookmark();
+    else
+        AddFromEntryPanel();
+}
+
 void MainWindow::ForgetShownEntry()
 {
     // A bookmark of the list that goes would otherwise stay in the fields, and 修改 would find no

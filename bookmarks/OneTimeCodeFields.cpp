@@ -87,8 +87,12 @@ OneTimeCodeFields::OneTimeCodeFields(QWidget* box, int top, QWidget* owner, Runt
     剩余时间框 = Place(new QLabel(box), QStringLiteral("剩余时间框"), CodeWidth + 112, top + 24, 170, 20);
     复制按钮 = Place(new QPushButton(T::CopyCode, box), QStringLiteral("复制按钮"), 396, top + 23, 70, 22);
     connect(复制按钮, &QPushButton::clicked, this, [this] {
-        if (!ShownCode().isEmpty())
-            QGuiApplication::clipboard()->setText(ShownCode());
+        if (ShownCode().isEmpty())
+            return;
+        QGuiApplication::clipboard()->setText(ShownCode());
+        // Said where it was asked for, a moment long.
+        复制按钮->setText(BookmarkTexts::CodeCopied);
+        QTimer::singleShot(1500, 复制按钮, [this] { 复制按钮->setText(BookmarkTexts::CopyCode); });
     });
     connect(动态码密钥框, &QLineEdit::textChanged, this, &OneTimeCodeFields::TakeSecret);
     connect(m_clock, &QTimer::timeout, this, &OneTimeCodeFields::Refresh);

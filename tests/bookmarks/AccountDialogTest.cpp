@@ -191,6 +191,8 @@ private slots:
                 PyOtp::Accepts(QStringLiteral("JBSWY3DPEHPK3PXP"), otp.验证码框->text()));
         otp.复制按钮->click();
         QCOMPARE(QGuiApplication::clipboard()->text().size(), 6);
+        QCOMPARE(otp.复制按钮->text(), QStringLiteral("已复制"));
+        QTRY_COMPARE(otp.复制按钮->text(), QStringLiteral("复制"));
 
         d->按钮3->click();
         QVERIFY(c.services.messages.isEmpty());

@@ -8,7 +8,10 @@
 
 #include "BookmarkListView.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -537,6 +540,43 @@ private slots:
                      "select 名称||分类||备注||账号 from 网址 where 地址='https://mail2.example.cn/'")),
                  QStringList{QStringLiteral("邮件") + category + QStringLiteral("新zhang")});
         QCOMPARE(w.网站名框->text(), QStringLiteral("邮件"));
+    }
+
+    // Enter in a field of the bookmark shown saves it (修改), rather than adding its address again.
+    void enterOnTheShownBookmarkModifiesIt()
+    {
+        Collection c;
+        SeedTwoCategories(c);
+        c.WriteSettings("[记录]\n当前分类=1\n");
+        MainWindow& w = c.Start();
+        SelectRows(w, {0});
+        w.网站名框->setText(QStringLiteral("公司邮箱"));
+        QTest::keyClick(w.网站名框, Qt::Key_Return);
+        QVERIFY(c.services.messages.isEmpty());
+        QCOMPARE(c.Select(QStringLiteral("select 名称 from 网址 where 地址='https://mail.example.cn/'")),
+                 QStringList{"公司邮箱"});
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"3"});
+    }
+
+    // The Menu key opens the menu at the current row, wherever the mouse is.
+    void menuKeyOpensTheMenuAtTheRow()
+    {
+        Collection c;
+        SeedTwoCategories(c);
+        c.WriteSettings("[记录]\n当前分类=1\n");
+        MainWindow& w = c.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SelectRows(w, {1});
+        QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(3, 3),
+                                  w.网址框->viewport()->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(w.网址框->viewport(), &menuKey);
+        QMenu* menu = w.操作菜单;
+        QTRY_VERIFY(menu->isVisible());
+        const QRect row = w.网址框->visualRect(w.网址框->currentIndex());
+        QCOMPARE(menu->pos(), w.网址框->viewport()->mapToGlobal(row.bottomLeft()));
+        menu->hide();
     }
 
     // Deleted elsewhere (another qavex on the collection) after it was shown: 修改 says so, stores
