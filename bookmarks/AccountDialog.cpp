@@ -1,5 +1,6 @@
 #include "AccountDialog.h"
 
+#include "AddressCheck.h"
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "MainWindow.h"
@@ -225,6 +226,10 @@ void AccountDialog::Add()
         services.ShowMessage(BookmarkTexts::MissingFields, MessageStyle::Ok, {}, this);
         return;
     }
+    if (const QString problem = AddressCheck::Problem(bookmark.address); !problem.isEmpty()) {
+        services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
+        return;
+    }
     if (bookmark.account.isEmpty() || bookmark.password.isEmpty()) {
         services.ShowMessage(BookmarkTexts::AccountAndPasswordRequired, MessageStyle::Ok, {}, this);
         return;
@@ -259,6 +264,10 @@ void AccountDialog::Modify()
     const BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
     const QString oldCategory = bookmarks.Cell(row, BookmarkListModel::CategoryColumn);
     const BookmarkRecord b = Entered();
+    if (const QString problem = AddressCheck::Problem(b.address); !problem.isEmpty()) {
+        services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
+        return;
+    }
     QString assignments =
         QStringLiteral("名称=?,地址=?,分类=?,备注=?,账号=?,账号标识=?,密码标识=?,标识类型=?,"
                        "按钮标识=?,按钮标识类型=?,控件类型=?");

@@ -89,6 +89,8 @@ inline const QString ConfirmDeleteCategory = QStringLiteral("确定删除此分�
 inline const QString CategoryBookmarksGoToo = QStringLiteral("此分类中的 %1 个网址将一起删除。");
 inline const QString RenameCategoryFailed = QStringLiteral("重命名分类失败，分类未改变");
 inline const QString DeleteCategoryFailed = QStringLiteral("删除分类失败，分类未改变");
+inline const QString AddressNotOpenable =
+    QStringLiteral("这个网址浏览器打不开：请以 https:// 等开头，或写成带点的网站名，如 www.baidu.com");
 inline const QString BlankCategoryName = QStringLiteral("分类名称不能只有空格");
 inline const QString MergeCategoriesQuestion =
     QStringLiteral("已经有名为“%1”的分类。要把“%2”中的网址并入“%1”吗？");

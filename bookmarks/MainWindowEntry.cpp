@@ -1,6 +1,7 @@
 // MainWindow: the entry panel, and deleting and clearing bookmarks.
 #include "MainWindow.h"
 
+#include "AddressCheck.h"
 #include "BookmarkListView.h"
 
 #include "FailureExplanation.h"
@@ -53,6 +54,10 @@ void MainWindow::AddFromEntryPanel()
     const BookmarkRecord bookmark = EnteredBookmark();
     if (bookmark.name.isEmpty() || bookmark.address.isEmpty() || bookmark.category.isEmpty()) {
         m_services.ShowMessage(BookmarkTexts::MissingFields, MessageStyle::Ok, {}, this);
+        return;
+    }
+    if (const QString problem = AddressCheck::Problem(bookmark.address); !problem.isEmpty()) {
+        m_services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
         return;
     }
     if (bookmark.category.trimmed().isEmpty()) {
@@ -182,6 +187,10 @@ void MainWindow::ModifyCurrentBookmark()
     const BookmarkRecord bookmark = EnteredBookmark();
     if (bookmark.name.isEmpty() || bookmark.address.isEmpty()) {
         m_services.ShowMessage(BookmarkTexts::NameAndAddressRequired, MessageStyle::Ok, {}, this);
+        return;
+    }
+    if (const QString problem = AddressCheck::Problem(bookmark.address); !problem.isEmpty()) {
+        m_services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
         return;
     }
     const QString oldAddress = m_bookmarks->Cell(row, BookmarkListModel::AddressColumn);

@@ -1,5 +1,6 @@
 #include "BookmarkOpener.h"
 
+#include "AddressCheck.h"
 #include "BookmarkListModel.h"
 #include "BookmarkTexts.h"
 #include "BrowserTexts.h"
@@ -54,6 +55,12 @@ void BookmarkOpener::OpenSelectedBookmark(int mode)
 {
     if (m_mainWindow.CurrentRow() < 0) {
         m_services.ShowMessage(BrowserTexts::SelectBookmarkToOpen, MessageStyle::Ok, {}, &m_mainWindow);
+        return;
+    }
+    // A stored address no browser opens (an old import, another program's file) is said, not
+    // opened as an empty page.
+    if (const QString problem = AddressCheck::Problem(SelectedAddress()); !problem.isEmpty()) {
+        m_services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, &m_mainWindow);
         return;
     }
     if (mode == 1) {

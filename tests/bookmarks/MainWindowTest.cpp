@@ -407,6 +407,29 @@ private slots:
             << "https://mail.example.cn/"
             << "工作"
             << "此网址已经收藏过" << int(MessageStyle::ErrorIcon) << "错误：";
+        const QString notOpenable = QStringLiteral(
+            "这个网址浏览器打不开：请以 https:// 等开头，或写成带点的网站名，如 www.baidu.com");
+        for (const char* address : {"not a url", "intranet", "http://"})
+            QTest::addRow("address %s", address)
+                << "某站" << address << "工作" << notOpenable << int(MessageStyle::WarningIcon) << "";
+    }
+
+    // What a browser's address box takes is taken.
+    void addAcceptsWhatABrowserOpens()
+    {
+        Collection c;
+        SeedTwoCategories(c);
+        MainWindow& w = c.Start();
+        const QStringList addresses{
+            "www.baidu.com",       "https://x.cn/a b",          "localhost:8080/admin",
+            "192.168.1.1",         "file:///home/zhang/a.html", "中文.中国",
+            "bbs.example.cn:8080", "/home/zhang/b.html"};
+        for (const QString& address : addresses) {
+            Type(w, QStringLiteral("某站"), address, QStringLiteral("工作"));
+            w.按钮1->click();
+        }
+        QVERIFY2(c.services.messages.isEmpty(), qPrintable(c.services.messages.value(0).text));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"11"});
     }
 
     void addRefusesMissingFieldsAndDuplicates()
@@ -459,8 +482,9 @@ private slots:
                  QStringList{name + QStringLiteral("|新分类|备'注")});
 
         // Enter in any entry field adds too; the category is known now and added no more.
+        int site = 0;
         for (QLineEdit* field : {w.网站名框, w.地址框, w.类型框->lineEdit()}) {
-            Type(w, QStringLiteral("又一个"), QStringLiteral("https://%1.cn/").arg(field->objectName()),
+            Type(w, QStringLiteral("又一个"), QStringLiteral("https://site%1.cn/").arg(++site),
                  QStringLiteral("新分类"));
             QTest::keyClick(field, Qt::Key_Return);
         }

@@ -441,6 +441,26 @@ private slots:
         QVERIFY(c.services.openedAddresses.isEmpty());
     }
 
+    // A stored address no browser opens is said, in either browser, and nothing is opened.
+    void anAddressThatIsNoPageIsSaid()
+    {
+        QFETCH(QString, item);
+        Collection c;
+        c.Seed({QStringLiteral("网站")},
+               {{QStringLiteral("旧站"), QStringLiteral("not a url"), QStringLiteral("网站"), {}, {}}});
+        c.Start();
+        BookmarkOpener opener(c.window(), c.Globals(), c.services);
+        SelectRows(c.window(), {0});
+        Choose(c.window(), item);
+        QCOMPARE(c.services.messages.size(), 1);
+        QVERIFY2(c.services.messages[0].text.startsWith(QStringLiteral("这个网址浏览器打不开")),
+                 qPrintable(c.services.messages[0].text));
+        QVERIFY(!opener.Browser());
+        QVERIFY(c.services.openedAddresses.isEmpty());
+    }
+
+    void anAddressThatIsNoPageIsSaid_data() { openingNeedsASelectedRow_data(); }
+
     void defaultBrowserGetsTheAddress()
     {
         Collection c;
