@@ -33,6 +33,9 @@ void WindowsOnScreen::Fit(QWidget* window)
     const QSize size = window->size().boundedTo(area.size()).expandedTo(window->minimumSize());
     if (size != window->size())
         window->resize(size);
+    // A window given no place of its own is placed by the window manager, inside the screen.
+    if (!window->testAttribute(Qt::WA_Moved))
+        return;
     const int left =
         std::clamp(window->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     const int top =
