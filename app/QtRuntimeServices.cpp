@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -149,13 +152,27 @@ bool QtRuntimeServices::ChooseFile(FileDialogMode mode, const QString& title, co
                                    QString& path, QWidget* owner)
 {
     QWidget* parent = owner ? owner : QApplication::activeWindow();
+    const QString start = DialogStart(path);
     const QString chosen = mode == FileDialogMode::Open
-                               ? QFileDialog::getOpenFileName(parent, title, path, QtFileFilter(filter))
-                               : QFileDialog::getSaveFileName(parent, title, path, QtFileFilter(filter));
+                               ? QFileDialog::getOpenFileName(parent, title, start, QtFileFilter(filter))
+                               : QFileDialog::getSaveFileName(parent, title, start, QtFileFilter(filter));
     if (chosen.isEmpty())
         return false;
     path = chosen;
+    m_lastFolder = QFileInfo(chosen).absolutePath();
     return true;
+}
+
+QString QtRuntimeServices::DialogStart(const QString& suggested) const
+{
+    if (!suggested.isEmpty() && QFileInfo(suggested).isAbsolute())
+        return suggested;
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return suggested.isEmpty() ? folder : QDir(folder).filePath(suggested);
 }
 
 bool QtRuntimeServices::OpenInDefaultBrowser(const QString& address)

@@ -20,7 +20,11 @@ public:
 
     // "文本文件|*.txt|所有文件|*.*" as a Qt dialog filter.
     static QString QtFileFilter(const QString& filter);
+    // Where a file dialog opens for `suggested` (a full path, a file name or nothing): the folder
+    // last chosen in, else the user's documents folder (home without one); never the program's.
+    QString DialogStart(const QString& suggested) const;
 
 private:
     QString m_programDirectory;
+    QString m_lastFolder;
 };

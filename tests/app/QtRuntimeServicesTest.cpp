@@ -6,9 +6,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -102,6 +105,36 @@ private slots:
         QVERIFY(!buttons.isEmpty());
         for (const QString& text : buttons)
             QVERIFY2(SpeaksChinese(text), qPrintable(text));
+    }
+
+    // Never the program's folder: the user's documents (home without one), then the folder last
+    // chosen in; a suggested file name goes there, a full path stays as it is.
+    void fileDialogsStartWhereTheUserKeepsFiles()
+    {
+        QtRuntimeServices services(QStringLiteral("/usr/lib/qavex"));
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir())
+            documents = QDir::homePath();
+        QCOMPARE(services.DialogStart({}), documents);
+        QCOMPARE(services.DialogStart(QStringLiteral("导出.txt")),
+                 QDir(documents).filePath(QStringLiteral("导出.txt")));
+        QCOMPARE(services.DialogStart(QStringLiteral("/tmp/x.txt")), QStringLiteral("/tmp/x.txt"));
+
+        QTemporaryDir folder;
+        const QString chosen = QDir(folder.path()).filePath(QStringLiteral("书签.txt"));
+        QString opened;
+        WhenModal([&](QWidget* dialog) {
+            auto* files = static_cast<QFileDialog*>(dialog);
+            opened = files->directory().absolutePath();
+            files->selectFile(chosen);
+            static_cast<QDialog*>(files)->accept();
+        });
+        QString path;
+        QVERIFY(services.ChooseFile(FileDialogMode::Save, QStringLiteral("保存"),
+                                    QStringLiteral("文本文件(*.txt)|*.txt"), path, nullptr));
+        QCOMPARE(opened, QDir(documents).absolutePath());
+        QCOMPARE(path, chosen);
+        QCOMPARE(services.DialogStart({}), folder.path());
     }
 
     void messageStyles_data()
