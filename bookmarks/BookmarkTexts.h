@@ -96,7 +96,7 @@ inline const QString MergeCategoriesQuestion =
     QStringLiteral("已经有名为“%1”的分类。要把“%2”中的网址并入“%1”吗？");
 inline const QString MoveFailed = QStringLiteral("修改分类失败，网址未全部移动");
 inline const QString QuestionTitleColon = QStringLiteral("询问：");
-inline const QString SelectRecordsToMove = QStringLiteral("请选择修改分类的的记录！");
+inline const QString SelectRecordsToMove = QStringLiteral("请选择修改分类的记录！");
 inline const QString ChangeCategoryCaption = QStringLiteral("修改分类");
 inline const QString ChooseNewCategory = QStringLiteral("选择新分类：");
 inline const QString ChooseCategory = QStringLiteral("选择分类：");

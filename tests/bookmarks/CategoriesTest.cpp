@@ -222,7 +222,7 @@ private slots:
         MainWindow& w = Start(c);
         Choose(w, QStringLiteral("修改分类"));
         QCOMPARE(c.services.messages.size(), 1);
-        QCOMPARE(c.services.messages[0].text, QStringLiteral("请选择修改分类的的记录！"));
+        QCOMPARE(c.services.messages[0].text, QStringLiteral("请选择修改分类的记录！"));
     }
 
     void bookmarkTheBrowserPage_data()
