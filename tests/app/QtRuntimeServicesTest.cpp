@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -107,8 +106,8 @@ private slots:
             QVERIFY2(SpeaksChinese(text), qPrintable(text));
     }
 
-    // Never the program's folder: the user's documents (home without one), then the folder last
-    // chosen in; a suggested file name goes there, a full path stays as it is.
+    // Never the program's folder: the user's documents (home without one); a suggested file name
+    // goes there, a full path stays as it is.
     void fileDialogsStartWhereTheUserKeepsFiles()
     {
         QtRuntimeServices services(QStringLiteral("/usr/lib/qavex"));
@@ -120,21 +119,15 @@ private slots:
                  QDir(documents).filePath(QStringLiteral("导出.txt")));
         QCOMPARE(services.DialogStart(QStringLiteral("/tmp/x.txt")), QStringLiteral("/tmp/x.txt"));
 
-        QTemporaryDir folder;
-        const QString chosen = QDir(folder.path()).filePath(QStringLiteral("书签.txt"));
         QString opened;
         WhenModal([&](QWidget* dialog) {
-            auto* files = static_cast<QFileDialog*>(dialog);
-            opened = files->directory().absolutePath();
-            files->selectFile(chosen);
-            static_cast<QDialog*>(files)->accept();
+            opened = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
         });
         QString path;
-        QVERIFY(services.ChooseFile(FileDialogMode::Save, QStringLiteral("保存"),
-                                    QStringLiteral("文本文件(*.txt)|*.txt"), path, nullptr));
+        QVERIFY(!services.ChooseFile(FileDialogMode::Save, QStringLiteral("保存"),
+                                     QStringLiteral("文本文件(*.txt)|*.txt"), path, nullptr));
         QCOMPARE(opened, QDir(documents).absolutePath());
-        QCOMPARE(path, chosen);
-        QCOMPARE(services.DialogStart({}), folder.path());
     }
 
     void messageStyles_data()

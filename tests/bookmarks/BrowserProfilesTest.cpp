@@ -302,7 +302,7 @@ private slots:
         Collection c;
         MainWindow& w = c.Start();
         bool listed = false;
-        WhenModal([&](QWidget* modal) {
+        WhenModalOf("BrowserImportDialog", [&](QWidget* modal) {
             auto* dialog = qobject_cast<BrowserImportDialog*>(modal);
             listed = dialog && dialog->列表框_浏览器->count() == 2 &&
                      dialog->列表框_浏览器->item(0)->text() ==

@@ -156,7 +156,7 @@ private slots:
         c.Globals().BookmarkFromBrowser = true;
         SelectRows(w, {0, 1, 2});
         QString caption;
-        WhenModal([&](QWidget* modal) {
+        WhenModalOf("ChangeCategoryDialog", [&](QWidget* modal) {
             auto* dialog = qobject_cast<ChangeCategoryDialog*>(modal);
             caption = dialog->windowTitle() + dialog->标签1->text();
             dialog->组合框_类型->setCurrentText(QStringLiteral("软件下载"));
@@ -177,7 +177,7 @@ private slots:
         SelectRows(w, {0, 1});
         const QStringList before = Names(w);
         c.Execute(QStringLiteral("delete from 网址 where 名称='%1'").arg(before[0]));
-        WhenModal([&](QWidget* modal) {
+        WhenModalOf("ChangeCategoryDialog", [&](QWidget* modal) {
             auto* dialog = qobject_cast<ChangeCategoryDialog*>(modal);
             dialog->组合框_类型->setCurrentText(QStringLiteral("别处"));
             dialog->按钮1->click();

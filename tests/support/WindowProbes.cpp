@@ -78,10 +78,15 @@ void Type(MainWindow& w, const QString& name, const QString& address, const QStr
 
 void WhenModal(std::function<void(QWidget*)> act)
 {
+    WhenModalOf("QWidget", std::move(act));
+}
+
+void WhenModalOf(const char* className, std::function<void(QWidget*)> act)
+{
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, [timer, className, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits(className)) {
             timer->stop();
             timer->deleteLater();
             act(modal);

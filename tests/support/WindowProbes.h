@@ -19,6 +19,9 @@ void Type(MainWindow& w, const QString& name, const QString& address, const QStr
           const QString& remark = {});
 // Runs `act` on the next modal window as soon as it is open (the caller then opens it).
 void WhenModal(std::function<void(QWidget*)> act);
+// The same, for the first modal window of the class named (a progress window that shows before
+// it, on a slow machine, is passed by).
+void WhenModalOf(const char* className, std::function<void(QWidget*)> act);
 
 // Chooses 取消 in every progress dialog (only those saying `label`, when given) `afterMs` after it
 // shows; counts those shown.
