@@ -9,6 +9,11 @@
     const Mark = Symbol.for('qavex.requestWatch');
     const Typed = ['text', 'email', 'tel', 'number', 'password'];
 
+    // A value this short could turn up in any request by chance (a poll's timestamp holds digits).
+    function telling(value) {
+        return /^\d*$/.test(value) ? value.length >= 6 : value.length >= 4;
+    }
+
     // What the fields hold; a code typed a digit a box is looked for whole.
     function typedValues(view) {
         const values = [];
@@ -16,12 +21,12 @@
         for (const input of view.document.querySelectorAll('input')) {
             if (!Typed.includes(String(input.type).toLowerCase()))
                 continue;
-            if (input.value.length >= 2)
-                values.push(input.value);
-            else if (input.maxLength === 1)
+            if (input.maxLength === 1)
                 digits += input.value;
+            else if (telling(input.value))
+                values.push(input.value);
         }
-        if (digits.length >= 4)
+        if (telling(digits))
             values.push(digits);
         return values;
     }
