@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     c.Seed({QStringLiteral("网站")}, {});
     c.Execute(
         QStringLiteral("insert into 网址 values (null, '站点', '%1', '网站', '', 'zhang', 'secret', 'user', "
-                       "'pass', '0', 'go', '0', '按钮', '')")
+                       "'pass', '0', 'go', '0', '按钮', '', null)")
             .arg(server.Address(QStringLiteral("/login.html"))));
     c.WriteSettings(
         QStringLiteral("[记录]\nIE地址=%1\n").arg(server.Address(QStringLiteral("/blank"))).toUtf8());

@@ -158,7 +158,7 @@ void RunSealedCase(const char* what, PasswordProtection mode)
     c.Seed({QStringLiteral("工作")}, {});
     c.Execute(
         QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
-                       "'u', 'p', '3', 'go', '1', '链接', '')"));
+                       "'u', 'p', '3', 'go', '1', '链接', '', null)"));
     c.Start();
     if (c.Globals().Vault->SwitchTo(mode, QStringLiteral("主密码")) != VaultError::None) {
         std::printf("%s: the collection could not be sealed here, left out\n", what);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CollectionTexts.h"
 #include "TransferTexts.h"
 
 #include <QString>
@@ -11,6 +12,8 @@
 namespace BookmarkTexts {
 // The texts of moving bookmarks in and out are the window's too.
 using namespace TransferTexts;
+// And what the collection says when it refuses a change.
+using namespace CollectionTexts;
 
 inline const QString DesignCaption = QStringLiteral("网址收藏");
 inline const QString SearchResultsCaption = QStringLiteral(" — 搜索结果：%1 个");
@@ -50,8 +53,6 @@ inline const QString DefaultRemark = QStringLiteral("精品软件下载站");
 inline const QString ErrorTitle = QStringLiteral("错误：");
 inline const QString QuestionTitle = QStringLiteral("询问");
 inline const QString CannotOpenDatabase = QStringLiteral("无法打开数据库文件：");
-inline const QString MissingFields = QStringLiteral("请输入网站名称、地址和分类！");
-inline const QString AlreadyBookmarked = QStringLiteral("此网址已经收藏过");
 inline const QString SelectRecordToModify = QStringLiteral("请选择要修改的记录");
 inline const QString NameAndAddressRequired = QStringLiteral("网址名称和网页地址不能为空");
 inline const QString ModifyFailed = QStringLiteral("修改失败");
@@ -87,14 +88,9 @@ inline const QString NewCategoryPrompt = QStringLiteral("输入新分类名称�
 inline const QString SelectCategoryToDelete = QStringLiteral("请选择要删除的分类");
 inline const QString ConfirmDeleteCategory = QStringLiteral("确定删除此分类吗？");
 inline const QString CategoryBookmarksGoToo = QStringLiteral("此分类中的 %1 个网址将一起删除。");
-inline const QString RenameCategoryFailed = QStringLiteral("重命名分类失败，分类未改变");
 inline const QString DeleteCategoryFailed = QStringLiteral("删除分类失败，分类未改变");
-inline const QString AddressNotOpenable =
-    QStringLiteral("这个网址浏览器打不开：请以 https:// 等开头，或写成带点的网站名，如 www.baidu.com");
-inline const QString BlankCategoryName = QStringLiteral("分类名称不能只有空格");
 inline const QString MergeCategoriesQuestion =
     QStringLiteral("已经有名为“%1”的分类。要把“%2”中的网址并入“%1”吗？");
-inline const QString MoveFailed = QStringLiteral("修改分类失败，网址未全部移动");
 inline const QString QuestionTitleColon = QStringLiteral("询问：");
 inline const QString SelectRecordsToMove = QStringLiteral("请选择修改分类的记录！");
 inline const QString ChangeCategoryCaption = QStringLiteral("修改分类");
@@ -136,7 +132,6 @@ inline const QString CollectionAnswersNot = QStringLiteral(
 inline const QString InstanceCheckFailed =
     QStringLiteral("无法确认这个收藏是否已在另一个 qavex 中打开（%1）。请不要同时运行两个 qavex。");
 inline const QString NothingToExport = QStringLiteral("没有可导出的网址");
-inline const QString BookmarkGone = QStringLiteral("此网址已被删除");
 inline const QString CannotReadList = QStringLiteral("无法读取网址列表");
 
 // Appearance dialog

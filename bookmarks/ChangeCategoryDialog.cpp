@@ -63,38 +63,32 @@ void ChangeCategoryDialog::Confirm()
 
 void ChangeCategoryDialog::MoveSelectedBookmarks(const QString& category)
 {
-    RecordTable& database = *m_mainWindow.Globals().Database;
     BookmarkListModel& bookmarks = m_mainWindow.Bookmarks();
+    QList<int> moving; // descending
+    QList<qint64> ids;
     const QList<int> rows = m_mainWindow.SelectedRows();
-    const bool inTransaction = database.BeginTransaction();
-    QList<int> leaving; // descending: moved, or deleted meanwhile (on another machine)
-    bool refused = false;
-    bool gone = false;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (bookmarks.Cell(*it, BookmarkListModel::CategoryColumn) == category)
             continue;
-        if (!database.Update(Tables::Bookmarks, QStringLiteral("分类=?"), QStringLiteral("ID=?"),
-                             {category, bookmarks.IdAt(*it)})) {
-            refused = true;
-            continue;
-        }
-        gone = gone || database.RowsChanged() == 0;
-        leaving.append(*it);
+        moving.append(*it);
+        ids.append(bookmarks.IdAt(*it));
     }
-    if (inTransaction && !database.Commit()) {
-        database.Rollback();
-        leaving.clear();
-        refused = true;
-        gone = false;
-    }
+    QList<qint64> kept;
+    const BookmarkCollection::Outcome moved =
+        BookmarkCollection(*m_mainWindow.Globals().Database).MoveToCategory(ids, category, &kept);
     RuntimeServices& services = m_mainWindow.Services();
-    if (refused)
-        services.ShowMessage(BookmarkTexts::MoveFailed, MessageStyle::Ok | MessageStyle::ErrorIcon,
+    if (!moved.Done())
+        services.ShowMessage(moved.words,
+                             MessageStyle::Ok | (moved.result == BookmarkCollection::Result::NotStored
+                                                     ? MessageStyle::ErrorIcon
+                                                     : MessageStyle::WarningIcon),
                              BookmarkTexts::ErrorTitle, this);
-    else if (gone)
-        services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
-                             BookmarkTexts::ErrorTitle, this);
-    // They no longer belong to the category on show, or to the collection.
+    // Moved, or deleted meanwhile: they no longer belong to the category on show.
+    QList<int> leaving;
+    for (int i = 0; i < moving.size(); ++i) {
+        if (!kept.contains(ids[i]))
+            leaving.append(moving[i]);
+    }
     bookmarks.RemoveRows(leaving);
 }
 
@@ -109,6 +103,9 @@ void ChangeCategoryDialog::BookmarkBrowserPage(const QString& category)
     }
     BookmarkRecord bookmark;
     bookmark.name = m_page.title ? m_page.title() : QString();
+    // A page without a title is named by its address rather than refused.
+    if (bookmark.name.trimmed().isEmpty())
+        bookmark.name = address;
     bookmark.address = address;
     bookmark.category = category;
     m_mainWindow.AddBookmark(bookmark);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BookmarkCollection.h"
 #include "BookmarkListModel.h"
 #include "BookmarkRecord.h"
 #include "BookmarkTextFile.h"
@@ -50,6 +51,9 @@ public:
     void ReportUnwritableFile(const QString& path);
     // The database refused a change: `failure`, or why it refused when that is known.
     void ReportRefusedChange(const QString& failure);
+    // What the collection said when it did not make a change, shown on `owner` (this window
+    // when none), each as gravely as it is.
+    void TellUndone(const BookmarkCollection::Outcome& outcome, QWidget* owner = nullptr);
     // After an update of one bookmark: true (after telling the user) when the row was gone.
     bool ReportGoneRow();
     // Changes the bookmark of ID `id` (`assignments` with `values`, the ID last), its address from

@@ -35,27 +35,18 @@ void MainWindow::RenameCategory()
 
     if (newName == oldName)
         return;
-    RecordTable& database = *m_globals.Database;
-    // A name already in the list takes the bookmarks in: one category of that name, not two, and
-    // only when the user says so.
-    const bool merging =
-        database.Exists(Tables::Categories, Columns::CategoryName, QStringLiteral("分类名=?"), {newName});
+    BookmarkCollection collection(*m_globals.Database);
+    // A name already in the list takes the bookmarks in, only when the user says so.
+    const bool merging = collection.CategoryExists(newName);
     if (merging && m_services.ShowMessage(BookmarkTexts::MergeCategoriesQuestion.arg(newName, oldName),
                                           MessageStyle::YesNo | MessageStyle::QuestionIcon |
                                               MessageStyle::SecondIsDefault,
                                           BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
         return;
-    // Bookmarks and category change together or not at all.
-    if (!database.BeginTransaction() ||
-        !database.Update(Tables::Bookmarks, QStringLiteral("分类=?"), QStringLiteral("分类=?"),
-                         {newName, oldName}) ||
-        !(merging ? database.Delete(Tables::Categories, QStringLiteral("分类名=?"), {oldName})
-                  : database.Update(Tables::Categories, QStringLiteral("分类名=?"),
-                                    QStringLiteral("分类名=?"), {newName, oldName})) ||
-        !database.Commit()) {
-        database.Rollback();
-        m_services.ShowMessage(BookmarkTexts::RenameCategoryFailed,
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+    if (const BookmarkCollection::Outcome renamed = collection.RenameCategory(oldName, newName);
+        !renamed.Done()) {
+        m_services.ShowMessage(renamed.words, MessageStyle::Ok | MessageStyle::ErrorIcon,
+                               BookmarkTexts::ErrorTitle, this);
         return;
     }
     const int offered = 类型框->findText(oldName);

@@ -32,11 +32,6 @@ namespace {
 
 const QString AddressIs = QStringLiteral("地址=?");
 
-const QString ShortColumns = QStringLiteral("名称,地址,分类,备注");
-const QString AllColumns =
-    QStringLiteral("名称,地址,分类,备注,账号,密码,账号标识,密码标识,标识类型,按钮标识,按钮标识类型,控件类型,"
-                   "动态验证码密钥");
-
 } // namespace
 
 BookmarkRecord MainWindow::EnteredBookmark() const
@@ -51,26 +46,7 @@ BookmarkRecord MainWindow::EnteredBookmark() const
 
 void MainWindow::AddFromEntryPanel()
 {
-    const BookmarkRecord bookmark = EnteredBookmark();
-    if (bookmark.name.isEmpty() || bookmark.address.isEmpty() || bookmark.category.isEmpty()) {
-        m_services.ShowMessage(BookmarkTexts::MissingFields, MessageStyle::Ok, {}, this);
-        return;
-    }
-    if (const QString problem = AddressCheck::Problem(bookmark.address); !problem.isEmpty()) {
-        m_services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
-        return;
-    }
-    if (bookmark.category.trimmed().isEmpty()) {
-        m_services.ShowMessage(BookmarkTexts::BlankCategoryName, MessageStyle::Ok | MessageStyle::WarningIcon,
-                               {}, this);
-        return;
-    }
-    if (m_globals.Database->Exists(Tables::Bookmarks, Columns::Address, AddressIs, {bookmark.address})) {
-        m_services.ShowMessage(BookmarkTexts::AlreadyBookmarked, MessageStyle::Ok | MessageStyle::ErrorIcon,
-                               BookmarkTexts::ErrorTitle, this);
-        return;
-    }
-    if (!AddBookmark(bookmark))
+    if (!AddBookmark(EnteredBookmark()))
         return;
     网站名框->clear();
     地址框->clear();
@@ -79,46 +55,55 @@ void MainWindow::AddFromEntryPanel()
 
 bool MainWindow::AddBookmark(const BookmarkRecord& b)
 {
-    // Login data is stored only together with an account.
-    const bool hasLogin = !b.account.isEmpty();
-    const bool hasSecrets = hasLogin && (!b.password.isEmpty() || !b.otpSecret.trimmed().isEmpty());
+    const bool hasSecrets =
+        !b.account.isEmpty() && (!b.password.isEmpty() || !b.otpSecret.trimmed().isEmpty());
     PasswordAccess access(*m_globals.Vault, m_services, this);
     // The primary password is asked before the transaction, not in the middle of it.
     if (hasSecrets && !access.ReadyToSeal())
         return false;
-    RecordTable& database = *m_globals.Database;
-    if (!database.BeginTransaction()) {
-        ReportRefusedChange(BookmarkTexts::AddFailed);
+    const BookmarkCollection::Outcome added =
+        BookmarkCollection(*m_globals.Database)
+            .Add(b, [&access](const QString& plain, const SealPlace& place) {
+                return access.Seal(plain, place);
+            });
+    if (!added.Done()) {
+        TellUndone(added);
         return false;
     }
-    // A sealed value is bound to its row: the row is made first, then given them.
-    bool stored =
-        hasLogin
-            ? database.Insert(Tables::Bookmarks, AllColumns,
-                              {b.name, b.address, b.category, b.remark, b.account, QString(), b.accountId,
-                               b.passwordId, b.idType, b.buttonId, b.buttonIdType, b.controlType, QString()})
-            : database.Insert(Tables::Bookmarks, ShortColumns, {b.name, b.address, b.category, b.remark});
-    const qint64 id = database.LastInsertId();
-    bool sealFailed = false;
-    if (stored && hasSecrets) {
-        const std::optional<QString> password = access.Seal(b.password, {Columns::Password, id, b.address});
-        const std::optional<QString> otpSecret =
-            password ? access.Seal(b.otpSecret.trimmed(), {Columns::OtpSecret, id, b.address}) : std::nullopt;
-        sealFailed = !otpSecret;
-        stored = !sealFailed && database.Update(Tables::Bookmarks, QStringLiteral("密码=?,动态验证码密钥=?"),
-                                                QStringLiteral("ID=?"), {*password, *otpSecret, id});
-    }
-    if (!stored || !database.Commit()) {
-        database.Rollback();
-        // A seal refused was told already.
-        if (!sealFailed)
-            ReportRefusedChange(BookmarkTexts::AddFailed);
-        return false;
-    }
-    m_bookmarks->AppendRow({{b.name, b.address, b.category, b.remark}, hasLogin, id});
+    m_bookmarks->AppendRow({{b.name, b.address, b.category, b.remark}, !b.account.isEmpty(), added.id});
     FitColumns();
     EnsureCategory(b.category);
     return true;
+}
+
+void MainWindow::TellUndone(const BookmarkCollection::Outcome& outcome, QWidget* owner)
+{
+    using Refusal = BookmarkCollection::Refusal;
+    QWidget* const shownOn = owner ? owner : this;
+    if (outcome.result == BookmarkCollection::Result::NotStored) {
+        ReportRefusedChange(outcome.words);
+        return;
+    }
+    switch (outcome.refusal) {
+    case Refusal::None:
+    case Refusal::NotSealed: // the sealing said why
+        return;
+    case Refusal::FieldsMissing:
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok, {}, shownOn);
+        return;
+    case Refusal::AddressNotOpenable:
+    case Refusal::BlankCategory:
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok | MessageStyle::WarningIcon, {}, shownOn);
+        return;
+    case Refusal::AlreadyStored:
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok | MessageStyle::ErrorIcon,
+                               BookmarkTexts::ErrorTitle, shownOn);
+        return;
+    case Refusal::Gone:
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok | MessageStyle::WarningIcon,
+                               BookmarkTexts::ErrorTitle, shownOn);
+        return;
+    }
 }
 
 void MainWindow::ReportRefusedChange(const QString& failure)
@@ -157,10 +142,7 @@ bool MainWindow::ReportGoneRow()
 
 void MainWindow::EnsureCategory(const QString& category)
 {
-    RecordTable& database = *m_globals.Database;
-    if (database.Exists(Tables::Categories, Columns::CategoryName, QStringLiteral("分类名=?"), {category}))
-        return;
-    if (database.Insert(Tables::Categories, Columns::CategoryName, {category}))
+    if (BookmarkCollection(*m_globals.Database).EnsureCategory(category))
         ShowNewCategory(category);
 }
 

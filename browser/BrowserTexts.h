@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CollectionTexts.h"
+
 #include <QString>
 
 // Texts of the built-in browser's windows and messages.
 namespace BrowserTexts {
+using CollectionTexts::LoginSaveFailed;
 inline const QString Caption = QStringLiteral("Lumo浏览器");
 inline const QString AddressLabel = QStringLiteral("地址：");
 inline const QString GoButton = QStringLiteral("转到");
@@ -91,7 +94,6 @@ inline const QString AddBookmarkWithLoginQuestion =
 inline const QString AddBookmarkWithLogin = QStringLiteral("添加书签");
 inline const QString DontAddBookmark = QStringLiteral("不添加");
 inline const QString LoginSaved = QStringLiteral("已保存登录信息");
-inline const QString LoginSaveFailed = QStringLiteral("保存登录信息失败");
 inline const QString Loading = QStringLiteral("正在打开… ");
 inline const QString LoadingProgress = QStringLiteral("正在打开网页… %1%");
 inline const QString PageFailed = QStringLiteral("网页打不开：%1");

@@ -1,5 +1,6 @@
 #include "LoginSaver.h"
 
+#include "BookmarkCollection.h"
 #include "BookmarkListModel.h"
 #include "BrowserTexts.h"
 #include "BrowserWindow.h"
@@ -35,36 +36,30 @@ LoginSaver::LoginSaver(BrowserWindow& browser, SaveLoginBar& bar, MainWindow& ma
 
 std::optional<LoginSaver::Stored> LoginSaver::BookmarkOfSite(const CapturedLogin& login) const
 {
-    RecordTable& database = *m_globals.Database;
-    QStringList addresses;
-    database.ReadColumn(addresses, Tables::Bookmarks, Columns::Address, QStringLiteral("地址 like ?"),
-                        {u'%' + RegistrableDomain(login.page.host()) + u'%'});
+    BookmarkCollection collection(*m_globals.Database);
     std::optional<Stored> best;
     int bestScore = -1;
-    for (const QString& address : addresses) {
-        const QUrl bookmark = QUrl::fromUserInput(address);
+    for (const BookmarkCollection::SiteBookmark& candidate :
+         collection.BookmarksOfSite(login.page.toString())) {
+        const QUrl bookmark = QUrl::fromUserInput(candidate.address);
         if (!IsSameSite(bookmark, login.page))
             continue;
-        const QList<QStringList> rows = database.ReadRows(
-            Tables::Bookmarks, {Columns::Id, Columns::Name, Columns::Account, Columns::Password},
-            QStringLiteral("地址=?"), {address});
-        if (rows.isEmpty())
-            continue;
-        const Stored stored{rows[0][0].toLongLong(), address, rows[0][1], rows[0][2], rows[0][3]};
         const bool sameHost = bookmark.host().compare(login.page.host(), Qt::CaseInsensitive) == 0;
         const bool samePage =
             sameHost && bookmark.path().remove(TrailingSlash) == login.page.path().remove(TrailingSlash);
-        const int score = (samePage ? 4 : 0) + (sameHost ? 2 : 0) + (stored.account == login.account ? 1 : 0);
+        const int score =
+            (samePage ? 4 : 0) + (sameHost ? 2 : 0) + (candidate.account == login.account ? 1 : 0);
         if (score > bestScore) {
-            best = stored;
+            best = Stored{candidate.id, candidate.address, candidate.name, candidate.account, {}};
             bestScore = score;
         }
     }
     // Only the chosen bookmark's password is opened, to be compared: a locked vault is not opened
     // for it, the user is asked to save instead.
-    if (best)
+    const std::optional<BookmarkRecord> row = best ? collection.Read(best->id) : std::nullopt;
+    if (row)
         best->password = PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
-                             .Reveal(best->password, {Columns::Password, best->id, best->address},
+                             .Reveal(row->password, {Columns::Password, best->id, best->address},
                                      PasswordAccess::Asking::Quiet)
                              .value_or(QString());
     return best;
@@ -108,11 +103,10 @@ void LoginSaver::Answer(bool yes)
         ChangeCategoryDialog dialog(m_mainWindow, {[address] { return address; }, [title] { return title; }},
                                     &m_browser);
         dialog.exec();
-        const QList<QStringList> added = m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::Id},
-                                                                      QStringLiteral("地址=?"), {address});
-        if (added.isEmpty())
+        const std::optional<qint64> added = BookmarkCollection(*m_globals.Database).IdOf(address);
+        if (!added)
             return;
-        target = added[0][0].toLongLong();
+        target = *added;
     }
     if (StoreInto(target)) {
         MarkLoginInList();
@@ -124,34 +118,30 @@ void LoginSaver::Answer(bool yes)
 
 bool LoginSaver::StoreInto(qint64 id)
 {
-    RecordTable& database = *m_globals.Database;
-    const QList<QStringList> rows = database.ReadRows(Tables::Bookmarks, {Columns::Address, Columns::Account},
-                                                      QStringLiteral("ID=?"), {id});
-    if (rows.isEmpty())
+    BookmarkCollection collection(*m_globals.Database);
+    const std::optional<BookmarkRecord> stored = collection.Read(id);
+    if (!stored)
         return false;
-    const QString& address = rows[0][0];
-    CapturedLogin login = m_pending;
+    const CapturedLogin& captured = m_pending;
+    BookmarkCollection::LoginFields login{captured.account,      captured.password, captured.accountId,
+                                          captured.passwordId,   captured.idType,   captured.buttonId,
+                                          captured.buttonIdType, QString()};
+    if (!captured.buttonId.isEmpty())
+        login.controlType = captured.buttonIsLink ? LinkControl : ButtonControl;
     if (login.account.isEmpty()) {
         // The password page of a two-step login: the account stays the bookmark's, and the next
         // login finds both pages' fields by itself.
-        login.account = rows[0][1];
+        login.account = stored->account;
         login.accountId.clear();
         login.passwordId.clear();
         login.idType.clear();
     }
-    const std::optional<QString> password =
-        PasswordAccess(*m_globals.Vault, m_mainWindow.Services(), &m_browser)
-            .Seal(login.password, {Columns::Password, id, address});
-    if (!password)
-        return false;
-    const bool hasButton = !login.buttonId.isEmpty();
-    return database.Update(Tables::Bookmarks,
-                           QStringLiteral("账号=?,密码=?,账号标识=?,密码标识=?,标识类型=?,按钮标识=?,"
-                                          "按钮标识类型=?,控件类型=?"),
-                           QStringLiteral("ID=?"),
-                           {login.account, *password, login.accountId, login.passwordId, login.idType,
-                            login.buttonId, login.buttonIdType,
-                            hasButton ? (login.buttonIsLink ? LinkControl : ButtonControl) : QString(), id});
+    PasswordAccess access(*m_globals.Vault, m_mainWindow.Services(), &m_browser);
+    return collection
+        .SaveLogin(
+            id, login,
+            [&access](const QString& plain, const SealPlace& place) { return access.Seal(plain, place); })
+        .Done();
 }
 
 void LoginSaver::MarkLoginInList()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CollectionTexts.h"
+
 #include <QString>
 
 // What moving bookmarks in and out says: import reports, the reasons a line is left out, and the
@@ -38,7 +40,7 @@ inline const QString CannotReadFile = QStringLiteral("无法打开文件：");
 inline const QString ImportStopped = QStringLiteral("收到结束信号，导入已停止，没有导入任何网址");
 inline const QString ImportLostServer =
     QStringLiteral("与数据库服务器的连接中断，没有导入任何网址。请检查网络连接和服务器，然后再导入。");
-inline const QString AddFailed = QStringLiteral("添加失败");
+using CollectionTexts::AddFailed;
 inline const QString DatabaseDamaged = QStringLiteral("数据库已损坏：");
 inline const QString DatabaseSound = QStringLiteral("数据库完好：");
 inline const QString WrongArguments = QStringLiteral("参数不对：");

@@ -5,6 +5,7 @@
 #include "LegacyReader.h"
 #include "RecordTable.h"
 #include "SettingsKeys.h"
+#include "SiteColumn.h"
 #include "StorageNames.h"
 
 #include <QDir>
@@ -31,13 +32,15 @@ const QString HistoryColumns = QStringLiteral("[地址] VARCHAR(255)");
 const QString BookmarkColumns = QStringLiteral(
     "[名称] VARCHAR(100),[地址] VARCHAR(100),[分类] VARCHAR(40),[备注] VARCHAR(100),[账号] VARCHAR(20),"
     "[密码] VARCHAR(20),[账号标识] VARCHAR(100),[密码标识] VARCHAR(100),[标识类型] VARCHAR(2),"
-    "[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),[控件类型] VARCHAR(6),[动态验证码密钥] TEXT");
+    "[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),[控件类型] VARCHAR(6),[动态验证码密钥] TEXT,[站点] "
+    "TEXT");
 const QString CategoryColumns = QStringLiteral("[分类名] VARCHAR(40)");
 
 // Every lookup of a bookmark, a category's bookmarks and a history address goes by these.
 const char* const IndexStatements[] = {
     "create index 网址_地址 on 网址(地址)",
     "create index 网址_分类 on 网址(分类)",
+    "create index 网址_站点 on 网址(站点)",
     "create index 历史地址_地址 on 历史地址(地址)",
 };
 
@@ -352,7 +355,8 @@ DatabaseState PrepareDatabase(RecordTable& records, const QString& programDirect
             return DatabaseState::Failed;
         if (migratedBookmarks)
             *migratedBookmarks = *bookmarks;
-        return records.Open(path) ? DatabaseState::Migrated : DatabaseState::Failed;
+        return records.Open(path) && SiteColumn::Keep(records) ? DatabaseState::Migrated
+                                                               : DatabaseState::Failed;
     } else if (!IsSqliteFile(path)) {
         return DatabaseState::NotADatabase;
     }
@@ -369,6 +373,10 @@ DatabaseState PrepareDatabase(RecordTable& records, const QString& programDirect
     // Files of the Windows program and of older qavex have no place for an authenticator secret yet.
     if (!records.HasColumns(Tables::Bookmarks, {Columns::OtpSecret}) &&
         !records.RunSchemaStatement(QStringLiteral("alter table 网址 add column [动态验证码密钥] TEXT"))) {
+        records.Close();
+        return DatabaseState::Failed;
+    }
+    if (!SiteColumn::Keep(records)) {
         records.Close();
         return DatabaseState::Failed;
     }

@@ -2,6 +2,8 @@
 
 #include "FileStore.h"
 #include "ServerStore.h"
+#include "SiteColumn.h"
+#include "StorageNames.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ void RecordTable::SetServerAway(const ServerAddress& server, const QString& reas
 
 void RecordTable::Close()
 {
+    m_keepsSites.reset();
     ResetRecordSets();
     if (m_store)
         m_store->Close();
@@ -102,7 +105,17 @@ QString RecordTable::IdColumnDefinition() const
 
 bool RecordTable::RunSchemaStatement(const QString& statement)
 {
+    m_keepsSites.reset();
     return m_store && m_store->RunSchemaStatement(statement);
+}
+
+bool RecordTable::KeepsSites(const QString& table) const
+{
+    if (table != Tables::Bookmarks)
+        return false;
+    if (!m_keepsSites)
+        m_keepsSites = HasColumns(Tables::Bookmarks, {Columns::Site});
+    return *m_keepsSites;
 }
 
 bool RecordTable::HasColumns(const QString& table, const QStringList& columns) const
@@ -110,12 +123,28 @@ bool RecordTable::HasColumns(const QString& table, const QStringList& columns) c
     return IsOpen() && m_store->HasColumns(table, columns);
 }
 
-bool RecordTable::Insert(const QString& table, const QString& columns, const QVariantList& values)
+bool RecordTable::Insert(const QString& table, const QString& givenColumns, const QVariantList& givenValues)
 {
-    return m_store && m_store->Change(QStringLiteral("insert into ") + table + u'(' + columns +
-                                          QStringLiteral(") values (") + Placeholders(values.size()) + u')' +
-                                          m_store->InsertEnding(),
-                                      values, true);
+    if (!m_store)
+        return false;
+    QString columns = givenColumns;
+    QVariantList values = givenValues;
+    if (KeepsSites(table))
+        SiteColumn::AddToInsert(columns, values);
+    return m_store->Change(QStringLiteral("insert into ") + table + u'(' + columns +
+                               QStringLiteral(") values (") + Placeholders(values.size()) + u')' +
+                               m_store->InsertEnding(),
+                           values, true);
+}
+
+std::unique_ptr<RowWriter> RecordTable::Writer(const QString& table, const QStringList& columns, int unique)
+{
+    if (!m_store)
+        return nullptr;
+    if (!KeepsSites(table))
+        return m_store->Writer(table, columns, unique);
+    return SiteColumn::KeepingWriter(m_store->Writer(table, SiteColumn::WriterColumns(columns), unique),
+                                     columns);
 }
 
 bool RecordTable::Exists(const QString& table, const QString& fields, const QString& where,
@@ -132,12 +161,18 @@ bool RecordTable::Exists(const QString& table, const QString& fields, const QStr
     return rows && rows->Valid();
 }
 
-bool RecordTable::Update(const QString& table, const QString& assignments, const QString& where,
-                         const QVariantList& args)
+bool RecordTable::Update(const QString& table, const QString& givenAssignments, const QString& where,
+                         const QVariantList& givenArgs)
 {
-    return m_store && m_store->Change(QStringLiteral("update ") + table + QStringLiteral(" set ") +
-                                          assignments + WherePart(where),
-                                      args, false);
+    if (!m_store)
+        return false;
+    QString assignments = givenAssignments;
+    QVariantList args = givenArgs;
+    if (KeepsSites(table))
+        SiteColumn::AddToUpdate(assignments, args);
+    return m_store->Change(QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments +
+                               WherePart(where),
+                           args, false);
 }
 
 RecordSet RecordTable::Query(const QString& table, const QString& fields, const QString& where,

@@ -82,10 +82,7 @@ public:
     bool Insert(const QString& table, const QString& columns, const QVariantList& values);
     // For many rows at once (an import): one statement kept prepared; rows whose value in the
     // column at `unique` is stored already are left out. Null when nothing is open.
-    std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique = -1)
-    {
-        return m_store ? m_store->Writer(table, columns, unique) : nullptr;
-    }
+    std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique = -1);
     // The ID the last successful Insert gave its row.
     qint64 LastInsertId() const { return m_store ? m_store->LastInsertId() : 0; }
     // Rows the last update or delete changed: none when the row was gone (deleted elsewhere).
@@ -148,10 +145,13 @@ public:
     RecordStore* Store() const { return m_store.get(); }
 
 private:
+    // Whether this collection has column 站点 for qavex to keep (older ones get it as they open).
+    bool KeepsSites(const QString& table) const;
     RecordCursor* Find(RecordSet recordSet) const;
     void ResetRecordSets();
 
     std::unique_ptr<RecordStore> m_store;
+    mutable std::optional<bool> m_keepsSites;
     bool m_server = false;
     ServerAddress m_address;
     std::function<void(const QString&)> m_onLost;

@@ -19,7 +19,7 @@ const psl_ctx_t* SuffixList()
 }
 
 // An IP address stands for itself: the suffix list would cut it as if it were a name.
-bool IsIpAddress(const QString& name)
+bool IsIpAddress(QStringView name)
 {
     if (name.contains(u':'))
         return true;
@@ -27,10 +27,72 @@ bool IsIpAddress(const QString& name)
            std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
 }
 
+// A plain name of ASCII letters, digits and hyphens in labels the way IDNA leaves them unchanged:
+// no punycode, no label empty, over 63 characters or at a hyphen, not an address.
+bool IsPlainName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > 253 || name.contains(QLatin1String("xn--"), Qt::CaseInsensitive) ||
+        IsIpAddress(name))
+        return false;
+    qsizetype labelStart = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != u'.') {
+            const char16_t c = name[i].unicode();
+            if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                  c == u'-'))
+                return false;
+            continue;
+        }
+        const qsizetype length = i - labelStart;
+        if (length < 1 || length > 63 || name[labelStart] == u'-' || name[i - 1] == u'-')
+            return false;
+        labelStart = i + 1;
+    }
+    return true;
+}
+
+// The registrable domain of a plain name, as the general way below finds it, without its IDNA
+// round trips: an import or a first opening asks it of every row.
+QString PlainRegistrableDomain(const QString& name)
+{
+    const QByteArray ascii = name.toLatin1().toLower();
+    const char* domain = SuffixList() ? psl_registrable_domain(SuffixList(), ascii.constData()) : nullptr;
+    return QString::fromLatin1(domain ? QByteArray(domain) : ascii);
+}
+
+// The host of an http(s) address whose host is a plain name, with at most a port after it; empty
+// for anything else (user names, addresses, escapes, IDN), which goes the general way.
+QStringView PlainWebHost(QStringView address)
+{
+    qsizetype start = 0;
+    if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        start = 8;
+    else if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        start = 7;
+    else
+        return {};
+    qsizetype end = start;
+    while (end < address.size() && address[end] != u'/' && address[end] != u'?' && address[end] != u'#')
+        ++end;
+    QStringView authority = address.mid(start, end - start);
+    if (const qsizetype colon = authority.indexOf(u':'); colon >= 0) {
+        const QStringView port = authority.mid(colon + 1);
+        bool number = false;
+        const uint value = port.toUInt(&number);
+        if (port.isEmpty() || port.size() > 5 || !number || value > 65535 ||
+            !std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return {};
+        authority = authority.left(colon);
+    }
+    return IsPlainName(authority) ? authority : QStringView();
+}
+
 } // namespace
 
 QString RegistrableDomain(const QString& host)
 {
+    if (IsPlainName(host))
+        return PlainRegistrableDomain(host);
     QString name = host.toLower();
     if (name.endsWith(u'.'))
         name.chop(1);
@@ -45,6 +107,8 @@ QString RegistrableDomain(const QString& host)
 
 QString SiteOfAddress(const QString& address)
 {
+    if (const QStringView host = PlainWebHost(QStringView(address).trimmed()); !host.isEmpty())
+        return PlainRegistrableDomain(host.toString());
     // As the browser window reads what the user typed, so the site is the one that is opened.
     const QUrl url = QUrl::fromUserInput(address.trimmed());
     if (url.isLocalFile())

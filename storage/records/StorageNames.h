@@ -26,6 +26,10 @@ inline const QString ControlType = QStringLiteral("控件类型");
 // The site's authenticator secret (otpauth://totp/… or Base32), sealed like the password; newer than
 // the Windows program, added to older files as they are opened.
 inline const QString OtpSecret = QStringLiteral("动态验证码密钥");
+// The registrable domain of 地址 (SiteOfAddress), kept by qavex with every row it writes and
+// indexed, so that the bookmarks of a site are found without reading every address. Rows written by
+// another program are given theirs when the collection is next opened.
+inline const QString Site = QStringLiteral("站点");
 inline const QString CategoryName = QStringLiteral("分类名");
 } // namespace Columns
 

@@ -4,6 +4,7 @@
 #include "RecordTable.h"
 #include "SearchIndex.h"
 #include "SettingsKeys.h"
+#include "SiteColumn.h"
 #include "StorageNames.h"
 #include "SystemKeyring.h"
 
@@ -56,12 +57,13 @@ bool CreateTables(RecordTable& records)
         QStringLiteral("create table %1 (%2)")
             .arg(Tables::Bookmarks,
                  id + TextColumns({Name, Address, Category, Remark, Account, Password, AccountId, PasswordId,
-                                   IdType, ButtonId, ButtonIdType, ControlType, OtpSecret})),
+                                   IdType, ButtonId, ButtonIdType, ControlType, OtpSecret, Site})),
         QStringLiteral("create table %1 (%2)").arg(Tables::Categories, id + TextColumns({CategoryName})),
         // Two machines adding the same address, or the same new category, at once store it once.
         QStringLiteral("create unique index 网址_地址 on 网址(地址)"),
         QStringLiteral("create unique index 分类_分类名 on 分类(分类名)"),
         QStringLiteral("create index 网址_分类 on 网址(分类)"),
+        QStringLiteral("create index 网址_站点 on 网址(站点)"),
         QStringLiteral("create index 历史地址_地址 on 历史地址(地址)"),
         QStringLiteral("create index 网址_名称_三元 on 网址 using gin (%1 gin_trgm_ops)")
             .arg(SearchIndex::AsciiFolded(Name)),
@@ -118,8 +120,9 @@ bool AddMissingColumns(RecordTable& records)
 
 bool OpenAt(RecordTable& records, ServerAddress server)
 {
-    const bool opened =
-        records.OpenServer(server) && (Exists(records) ? AddMissingColumns(records) : Create(records));
+    const bool opened = records.OpenServer(server) &&
+                        (Exists(records) ? AddMissingColumns(records) : Create(records)) &&
+                        SiteColumn::Keep(records);
     server.password.fill(u'\0');
     if (!opened)
         records.Close(); // the reason stays in LastError()

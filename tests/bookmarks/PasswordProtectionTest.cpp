@@ -32,7 +32,7 @@ MainWindow& Start(Collection& c)
            {{QStringLiteral("邮箱"), QStringLiteral("https://mail.cn/"), QStringLiteral("工作"), {}, {}}});
     c.Execute(
         QStringLiteral("insert into 网址 values (null, '网银', 'https://bank.cn/', '工作', '', 'li', 'pw', "
-                       "'u', 'p', '3', 'go', '1', '链接', '')"));
+                       "'u', 'p', '3', 'go', '1', '链接', '', null)"));
     c.WriteSettings("[记录]\n当前分类=0\n");
     MainWindow& w = c.Start();
     c.Globals().Vault->SetPrimaryPasswordCost(Cheap);

@@ -164,7 +164,7 @@ private slots:
         Collection c;
         Prepare(c, m_server.Address(QStringLiteral("/login.html")), {"user", "pass", "0", "go", "0", "按钮"});
         c.Execute(QStringLiteral("insert into 网址 values (null, '别处', '%1', '网站', '', 'li', 'other', "
-                                 "'user', 'pass', '0', 'go', '0', '按钮', 'JBSWY3DPEHPK3PXP')")
+                                 "'user', 'pass', '0', 'go', '0', '按钮', 'JBSWY3DPEHPK3PXP', null)")
                       .arg(m_otherSite.Address(QStringLiteral("/login.html"))));
         c.Globals().Vault->SetPrimaryPasswordCost({1, 8192});
         QCOMPARE(c.Globals().Vault->SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),

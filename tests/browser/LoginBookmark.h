@@ -31,7 +31,7 @@ inline void PrepareLoginBookmark(Collection& c, const QString& address, const Lo
         login.password,         login.accountId,   login.passwordId,       login.idType, login.buttonId,
         login.buttonIdType,     login.controlType, login.otpSecret};
     c.Execute(
-        QStringLiteral("insert into 网址 values (null, '%1')").arg(values.join(QStringLiteral("', '"))));
+        QStringLiteral("insert into 网址 values (null, '%1', null)").arg(values.join(QStringLiteral("', '"))));
     c.WriteSettings(QStringLiteral("[记录]\nIE地址=%1\n").arg(startPage).toUtf8());
     c.Start();
     SelectRows(c.window(), {0});

@@ -70,7 +70,7 @@ private slots:
                            "[地址] VARCHAR(100),[分类] VARCHAR(40),[备注] VARCHAR(100),[账号] VARCHAR(20),"
                            "[密码] VARCHAR(20),[账号标识] VARCHAR(100),[密码标识] VARCHAR(100),"
                            "[标识类型] VARCHAR(2),[按钮标识] VARCHAR(100),[按钮标识类型] VARCHAR(2),"
-                           "[控件类型] VARCHAR(6),[动态验证码密钥] TEXT)"));
+                           "[控件类型] VARCHAR(6),[动态验证码密钥] TEXT,[站点] TEXT)"));
         QCOMPARE(schema.value(QStringLiteral("网址_地址")),
                  QStringLiteral("CREATE INDEX 网址_地址 on 网址(地址)"));
         QCOMPARE(schema.value(QStringLiteral("网址_分类")),

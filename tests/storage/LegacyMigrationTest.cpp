@@ -91,12 +91,14 @@ private slots:
         QCOMPARE(
             Dump(path, QStringLiteral("网址")),
             (QStringList{
-                QStringLiteral("1|精品下载|https://flathub.org/|软件下载|精品软件下载站") + nulls,
-                QStringLiteral("2|新浪网|http://www.sina.com.cn|新闻门户|") + nulls,
+                QStringLiteral("1|精品下载|https://flathub.org/|软件下载|精品软件下载站") + nulls +
+                    QStringLiteral("|flathub.org"),
+                QStringLiteral("2|新浪网|http://www.sina.com.cn|新闻门户|") + nulls +
+                    QStringLiteral("|sina.com.cn"),
                 QStringLiteral("3|企业邮箱|https://mail.example.cn/login|邮箱|登录页|alice|p'w\"d密码|user|"
-                               "pass|0|go|0|按钮|<NULL>"),
+                               "pass|0|go|0|按钮|<NULL>|example.cn"),
                 QStringLiteral("4|O'Brien 的博客|http://obrien.example/?a=1&b=2|O'Brien|引号'测试|bob|x|u|"
-                               "p|1|登录|2|链接|<NULL>")}));
+                               "p|1|登录|2|链接|<NULL>|obrien.example")}));
         // The old file is kept, whole, beside the new one, readable by its owner only (it holds
         // passwords in plain text); and the first-run rows are not added.
         QCOMPARE(ReadBytes(path + QStringLiteral(".jet")), original);

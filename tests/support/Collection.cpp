@@ -49,11 +49,12 @@ void Collection::WriteSettings(const QByteArray& content)
 
 void Collection::AddNumberedBookmarks(int count, const QString& category)
 {
-    Execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                           "insert into 网址(名称, 地址, 分类, 备注) select '站' || i, 'https://s' || i || "
-                           "'.example.cn/', '%2', '' from n")
-                .arg(count)
-                .arg(category));
+    Execute(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "insert into 网址(名称, 地址, 分类, 备注, 站点) select '站' || i, 'https://s' || i || "
+                       "'.example.cn/', '%2', '', 'example.cn' from n")
+            .arg(count)
+            .arg(category));
 }
 
 void Collection::Execute(const QString& statement)

@@ -1,8 +1,7 @@
 #include "AddressCheck.h"
 
-#include "BookmarkTexts.h"
+#include "CollectionTexts.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -18,16 +17,18 @@ QString AddressCheck::Problem(const QString& address)
         const bool needsHost =
             url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
         return url.isValid() && (!needsHost || !url.host().isEmpty()) ? QString()
-                                                                      : BookmarkTexts::AddressNotOpenable;
+                                                                      : CollectionTexts::AddressNotOpenable;
     }
     // A page on this computer, by its path.
     if (text.startsWith(u'/'))
         return {};
     // A site's name as typed into a browser: what comes before the first / (and a port).
     const QString host = text.section(u'/', 0, 0).section(u':', 0, 0);
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || !QHostAddress(host).isNull())
+    static const QRegularExpression ipAddress(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        ipAddress.match(host).hasMatch())
         return {};
     static const QRegularExpression siteName(
         QStringLiteral("^([\\p{L}\\p{N}]([\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?\\.)+[\\p{L}\\p{N}]{2,}\\.?$"));
-    return siteName.match(host).hasMatch() ? QString() : BookmarkTexts::AddressNotOpenable;
+    return siteName.match(host).hasMatch() ? QString() : CollectionTexts::AddressNotOpenable;
 }
