@@ -88,6 +88,9 @@ inline const QString NewCategoryPrompt = QStringLiteral("输入新分类名称�
 inline const QString SelectCategoryToDelete = QStringLiteral("请选择要删除的分类");
 inline const QString ConfirmDeleteCategory = QStringLiteral("确定删除此分类吗？");
 inline const QString CategoryBookmarksGoToo = QStringLiteral("此分类中的 %1 个网址将一起删除。");
+inline const QString CategoryBackupWhere = QStringLiteral("删除前的收藏会保存在 %1，需要时可以从那里找回。");
+inline const QString BackingUp = QStringLiteral("正在备份数据……");
+inline const QString CategoryBackupFailed = QStringLiteral("无法备份数据库（%1），分类未删除");
 inline const QString DeleteCategoryFailed = QStringLiteral("删除分类失败，分类未改变");
 inline const QString MergeCategoriesQuestion =
     QStringLiteral("已经有名为“%1”的分类。要把“%2”中的网址并入“%1”吗？");

@@ -1,5 +1,9 @@
 #include "MainWindow.h"
 
+#include "CategoryActions.h"
+#include "CollectionLife.h"
+#include "CollectionTransfer.h"
+
 #include "AccountDialog.h"
 #include "AppearanceDialog.h"
 #include "BookmarkListModel.h"
@@ -8,9 +12,7 @@
 #include "BuiltInTexts.h"
 #include "ColorValue.h"
 #include "DatabaseFile.h"
-#include "DatabaseLocationSwitch.h"
 #include "FailureExplanation.h"
-#include "PasswordProtectionDialog.h"
 #include "Placement.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
@@ -35,6 +37,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -71,6 +74,9 @@ MainWindow::MainWindow(ProgramGlobals& globals, RuntimeServices& services, QWidg
     // What the user was typing when the server came back is theirs.
     connect(m_serverLink, &ServerLink::back, this, [this] { ReloadCollection(true); });
     connect(m_serverLink, &ServerLink::othersChanged, this, &MainWindow::FollowOtherChanges);
+    m_transfer = new CollectionTransfer(*this, m_globals, m_services);
+    m_categories = new CategoryActions(*this, m_globals, m_services);
+    m_life = new CollectionLife(*this, m_globals, m_services, [this] { ReloadCollection(); });
     // A server is looked at beside the window: one that does not answer shows progress and takes 取消.
     m_serverLink->SetWaiter([this](const std::function<bool()>& finished) {
         return WorkProgress(this, BookmarkTexts::ConnectingToServer, m_progressDelayMs).WaitFor(finished);
@@ -164,11 +170,13 @@ void MainWindow::CreateMenus()
                                                                : QKeySequence());
         }
     });
-    操作菜单->addAction(BookmarkTexts::ExportData, this, &MainWindow::ExportData);
-    操作菜单->addAction(BookmarkTexts::ImportData, this, &MainWindow::ImportData);
-    操作菜单->addAction(BookmarkTexts::ImportFromBrowsers, this, &MainWindow::ImportFromBrowsers);
+    操作菜单->addAction(BookmarkTexts::ExportData, m_transfer, &CollectionTransfer::ExportData);
+    操作菜单->addAction(BookmarkTexts::ImportData, m_transfer, &CollectionTransfer::ImportData);
+    操作菜单->addAction(BookmarkTexts::ImportFromBrowsers, m_transfer,
+                        &CollectionTransfer::ImportFromBrowsers);
     操作菜单->addSeparator();
-    操作菜单->addAction(BookmarkTexts::ChangeCategory, this, &MainWindow::OpenChangeCategoryDialog);
+    操作菜单->addAction(BookmarkTexts::ChangeCategory, m_categories,
+                        &CategoryActions::OpenChangeCategoryDialog);
     // The keys desktop users expect, shown in the menus. Delete and Enter act on the bookmark
     // list only: in the entry fields they keep their meaning there.
     QAction* remove =
@@ -176,7 +184,7 @@ void MainWindow::CreateMenus()
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     网址框->addAction(remove);
-    操作菜单->addAction(BookmarkTexts::ClearData, this, &MainWindow::ClearAllData);
+    操作菜单->addAction(BookmarkTexts::ClearData, m_life, &CollectionLife::ClearAllData);
     操作菜单->addSeparator();
     QAction* find = 操作菜单->addAction(BookmarkTexts::FindInNames, this, &MainWindow::FindInNames);
     find->setShortcut(QKeySequence::Find);
@@ -184,15 +192,9 @@ void MainWindow::CreateMenus()
     操作菜单->addAction(BookmarkTexts::FindInAddresses, this, &MainWindow::FindInAddresses);
     操作菜单->addSeparator();
     操作菜单->addAction(BookmarkTexts::AppearanceSettings, this, &MainWindow::OpenAppearanceDialog);
-    操作菜单->addAction(BookmarkTexts::PasswordProtectionItem, this, [this] {
-        PasswordProtectionDialog dialog(*m_globals.Vault, *m_globals.Database, m_services, this);
-        dialog.exec();
-    });
-    操作菜单->addAction(BookmarkTexts::DatabaseLocationItem, this, [this] {
-        DatabaseLocationSwitch(m_globals, m_services, *m_serverLink, this, m_progressDelayMs, [this] {
-            ReloadCollection();
-        }).Choose();
-    });
+    操作菜单->addAction(BookmarkTexts::PasswordProtectionItem, m_life,
+                        &CollectionLife::OpenPasswordProtection);
+    操作菜单->addAction(BookmarkTexts::DatabaseLocationItem, m_life, &CollectionLife::ChooseDatabaseLocation);
     使用自带浏览器 = 操作菜单->addAction(BookmarkTexts::UseBuiltInBrowser);
     使用自带浏览器->setCheckable(true);
     // The menu flips the tick itself; ToggleBuiltInBrowser owns that, so take the click only.
@@ -203,10 +205,11 @@ void MainWindow::CreateMenus()
 
     分类菜单 = new QMenu(BookmarkTexts::CategoryMenu, this);
     分类菜单->setObjectName(BookmarkTexts::CategoryMenu);
-    QAction* rename = 分类菜单->addAction(BookmarkTexts::RenameCategory, this, &MainWindow::RenameCategory);
+    QAction* rename =
+        分类菜单->addAction(BookmarkTexts::RenameCategory, m_categories, &CategoryActions::RenameCategory);
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     addAction(rename);
-    分类菜单->addAction(BookmarkTexts::DeleteCategory, this, &MainWindow::DeleteCategory);
+    分类菜单->addAction(BookmarkTexts::DeleteCategory, m_categories, &CategoryActions::DeleteCategory);
 }
 
 void MainWindow::ConnectEvents()
@@ -388,4 +391,20 @@ AppearanceDialog* MainWindow::OpenedAppearanceDialog() const
 AccountDialog* MainWindow::OpenedAccountDialog() const
 {
     return m_accountDialog;
+}
+
+void MainWindow::ShowCleared()
+{
+    m_bookmarks->RemoveAll();
+    网站名框->clear();
+    地址框->clear();
+    备注框->clear();
+    // The categories are gone from the database: none stays on offer, and the list keeps its way
+    // back to every bookmark added from now on.
+    类型框->clear();
+    const QSignalBlocker blocker(列表框_分类);
+    列表框_分类->clear();
+    列表框_分类->addItem(BookmarkTexts::ShowAll);
+    列表框_分类->setCurrentRow(0);
+    SetShowingMatches(false);
 }

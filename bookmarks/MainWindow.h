@@ -83,11 +83,6 @@ public:
     ProgramGlobals& Globals() const { return m_globals; }
     RuntimeServices& Services() const { return m_services; }
 
-    // Categories
-    void RenameCategory();
-    void DeleteCategory();
-    void OpenChangeCategoryDialog();
-
     // Search: every bookmark whose name (or address) contains the text, taken literally.
     void FindInNames();
     void FindInAddresses();
@@ -101,25 +96,17 @@ public:
     // rewritten in place, the selection kept on the bookmarks that remain.
     void FollowOtherChanges();
 
-    // The "|" text files
-    void ExportData();
-    void ImportData();
-    // The bookmarks of the browsers' profiles the user ticks, in one transaction.
-    void ImportFromBrowsers();
-    using ImportResult = BookmarkTransfer::Result;
-    // Adds the lines whose address is not stored yet, in one transaction.
-    ImportResult ImportLines(const QList<BookmarkTextFile::Line>& lines);
-    // The same, under a progress dialog that may be showing already.
-    ImportResult ImportLines(const QList<BookmarkTextFile::Line>& lines, WorkProgress& progress);
-    ImportResult ImportLines(BookmarkLineSource& lines, WorkProgress& progress);
-    // "已导入 N 个网址", with what was left out and why.
-    void ReportImport(const ImportResult& result, int notPages,
-                      const QList<BookmarkTextFile::Skipped>& skipped = {});
-    // Brings the Windows program's database into this one: what is not here yet, in one transaction.
-    void MergeLegacyDatabase(const QString& path);
     // How long an import or export runs before its progress dialog shows (scripts and tests
     // shorten it).
     void SetProgressDelay(int milliseconds) { m_progressDelayMs = milliseconds; }
+    int ProgressDelay() const { return m_progressDelayMs; }
+    // The entry fields empty, when they show a bookmark that is gone.
+    void ForgetDeletedEntry(const QStringList& deletedAddresses);
+    // After 清空数据: empty lists and entry fields, and only "显示全部" to choose.
+    void ShowCleared();
+    // The list shows search matches rather than the selected category.
+    bool ShowingMatches() const { return m_showingMatches; }
+    class ServerLink& Server() const { return *m_serverLink; }
 
     // Appearance of the two lists, as the appearance dialog edits it
     QColor ListTextColor() const;
@@ -197,10 +184,6 @@ private:
     std::pair<QString, QVariant> RowKey(int row) const;
     void LoadCurrentBookmark();
     void DeleteSelectedBookmarks();
-    void ClearAllData();
-    ClearOutcome ClearBesideTheWindow();
-    // The entry fields empty, when they show a bookmark that is gone.
-    void ForgetDeletedEntry(const QStringList& deletedAddresses);
     void ForgetShownEntry();
     // Enter in an entry field: 修改 when the fields show the selected bookmark (its address
     // unchanged), 添加 otherwise.
@@ -223,5 +206,11 @@ private:
     bool m_followingOthers = false;
     // The server's life: its losses, its coming back, other machines' changes.
     class ServerLink* m_serverLink;
+    // Import and export.
+    class CollectionTransfer* m_transfer;
+    // Protection, location, clearing.
+    class CollectionLife* m_life;
+    // The category menu and 修改分类.
+    class CategoryActions* m_categories;
     int m_progressDelayMs = 500;
 };

@@ -54,6 +54,14 @@ bool BackUpDatabase(RecordTable& database, const QString& databasePath)
     return true;
 }
 
+bool BackUpDatabaseAside(const QString& path, const std::optional<ServerAddress>& server,
+                         const QString& databasePath)
+{
+    RecordTable database;
+    return (server ? database.OpenServer(*server) : database.Open(path)) &&
+           BackUpDatabase(database, databasePath);
+}
+
 bool RenewBackupAfterProtectionSwitch(RecordTable& database, const QString& databasePath, bool sealed)
 {
     if (BackUpDatabase(database, databasePath))

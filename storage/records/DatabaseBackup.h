@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ServerAddress.h"
+
 #include <QString>
+
+#include <optional>
 
 class RecordTable;
 
@@ -9,6 +13,9 @@ class RecordTable;
 // snapshot even while the database is being written; the old backup stays until the new one is
 // complete.
 bool BackUpDatabase(RecordTable& database, const QString& databasePath);
+// The same on a connection of its own to the file at `path` or to `server`, to run beside the window.
+bool BackUpDatabaseAside(const QString& path, const std::optional<ServerAddress>& server,
+                         const QString& databasePath);
 
 // After the passwords were sealed, unsealed or moved to another key, the backup is made again from
 // the collection: a copy made before would hold them plain, or under a key that is gone. When that

@@ -1,9 +1,12 @@
 #include "BookmarkListModel.h"
 #include "ChangeCategoryDialog.h"
 #include "Collection.h"
+#include "RecordTable.h"
+#include "StorageNames.h"
 #include "WindowProbes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,14 +130,35 @@ private slots:
         QCOMPARE(c.services.messages[0].icon, 0);
     }
 
+    // No copy, no deletion: a backup that cannot be written leaves the category and says so.
+    void deleteCategoryWithoutItsCopyDeletesNothing()
+    {
+        Collection c;
+        MainWindow& w = Start(c, "[记录]\n当前分类=1\n");
+        QVERIFY(QDir().mkpath(c.Path(QStringLiteral("qavex.mdb.bak/in the way"))));
+        c.services.messageAnswers.enqueue(MessageAnswer::Yes);
+        ChooseCategoryItem(w, QStringLiteral("删除"));
+        QCOMPARE(c.services.messages.size(), 2);
+        QCOMPARE(c.services.messages[1].text,
+                 QStringLiteral("无法备份数据库（%1），分类未删除")
+                     .arg(QDir::toNativeSeparators(c.Path(QStringLiteral("qavex.mdb.bak")))));
+        QCOMPARE(CategoryEntries(w), (QStringList{"软件下载", "工作", "显示全部"}));
+        QCOMPARE(Names(w), (QStringList{"邮箱", "日报"}));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址")), QStringList{"3"});
+    }
+
     void deleteCategoryDeletesItsBookmarks()
     {
         Collection c;
         MainWindow& w = Start(c, "[记录]\n当前分类=1\n");
         c.services.messageAnswers.enqueue(MessageAnswer::Yes);
         ChooseCategoryItem(w, QStringLiteral("删除"));
-        QCOMPARE(c.services.messages[0].text,
-                 QStringLiteral("确定删除此分类吗？\n此分类中的 2 个网址将一起删除。"));
+        QCOMPARE(
+            c.services.messages[0].text,
+            QStringLiteral(
+                "确定删除此分类吗？\n此分类中的 2 个网址将一起删除。删除前的收藏会保存在 %1，需要时可以从"
+                "那里找回。")
+                .arg(QDir::toNativeSeparators(c.Path(QStringLiteral("qavex.mdb.bak")))));
         QCOMPARE(c.services.messages[0].icon, MessageStyle::QuestionIcon);
         QCOMPARE(c.services.messages[0].title, QStringLiteral("询问："));
         QVERIFY(c.services.messages[0].secondIsDefault);
@@ -146,6 +170,10 @@ private slots:
         QVERIFY(w.类型框->currentText() != QStringLiteral("工作"));
         QCOMPARE(c.Select(QStringLiteral("select 名称 from 网址")), QStringList{"默认"});
         QCOMPARE(c.Select(QStringLiteral("select 分类名 from 分类")), QStringList{"软件下载"});
+        // What went is in the copy made before.
+        RecordTable copy;
+        QVERIFY(copy.Open(c.Path(QStringLiteral("qavex.mdb.bak"))));
+        QCOMPARE(copy.ReadRows(Tables::Bookmarks, {Columns::Id}, {}).size(), 3);
     }
 
     void moveSkipsRowsAlreadyThere()

@@ -1,4 +1,5 @@
-// MainWindow: exporting and importing the "|" text files.
+#include "CollectionTransfer.h"
+
 #include "MainWindow.h"
 
 #include "FailureExplanation.h"
@@ -24,48 +25,54 @@
 #include <QListWidget>
 #include <QSet>
 
-void MainWindow::ExportData()
+CollectionTransfer::CollectionTransfer(MainWindow& window, ProgramGlobals& globals, RuntimeServices& services)
+    : QObject(&window), m_window(window), m_globals(globals), m_services(services)
+{
+}
+
+void CollectionTransfer::ExportData()
 {
     QString path;
     if (!m_services.ChooseFile(FileDialogMode::Save, BookmarkTexts::SaveTitle, BookmarkTexts::ExportFilter,
-                               path, this))
+                               path, &m_window))
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
 
-    WorkProgress progress(this, BookmarkTexts::ExportingBookmarks, m_progressDelayMs);
+    WorkProgress progress(&m_window, BookmarkTexts::ExportingBookmarks, m_window.ProgressDelay());
     const BookmarkTransfer::Exported exported =
         BookmarkTransfer::Export(*m_globals.Database, path, progress.Callback());
     if (exported.failed) {
         m_services.ShowMessage(BookmarkTexts::CannotReadBookmarks, MessageStyle::Ok | MessageStyle::ErrorIcon,
-                               BookmarkTexts::ErrorTitle, this);
+                               BookmarkTexts::ErrorTitle, &m_window);
         return;
     }
     if (exported.cancelled || !progress.Step(exported.count, exported.count)) {
         m_services.ShowMessage(BookmarkTexts::ExportCancelled,
-                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
     }
     if (exported.count == 0) {
         m_services.ShowMessage(BookmarkTexts::NothingToExport,
-                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
     }
     const QByteArray& bytes = exported.bytes;
     // Written whole or not at all: an export that fails half-way must not leave a cut file behind.
     if (!WriteFileSafely(path, bytes)) {
         m_services.ShowMessage(BookmarkTexts::CannotWriteFile + QDir::toNativeSeparators(path),
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
         return;
     }
     m_services.ShowMessage(BookmarkTransfer::Report(exported),
-                           MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                           MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
 }
 
-void MainWindow::ImportData()
+void CollectionTransfer::ImportData()
 {
     QString path;
-    if (!m_services.ChooseFile(FileDialogMode::Open, {}, BookmarkTexts::ImportFilter, path, this))
+    if (!m_services.ChooseFile(FileDialogMode::Open, {}, BookmarkTexts::ImportFilter, path, &m_window))
         return;
     if (path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) {
         MergeLegacyDatabase(path);
@@ -73,7 +80,8 @@ void MainWindow::ImportData()
     }
     const auto cannotRead = [&] {
         m_services.ShowMessage(BookmarkTexts::CannotReadFile + QDir::toNativeSeparators(path),
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
     };
     // Only a file of the disk's own: a pipe or a device could hold the reading, and the window
     // with it, for ever.
@@ -85,7 +93,7 @@ void MainWindow::ImportData()
     // The file is read and parsed a part at a time on a thread of its own while its rows are
     // stored here: a million bookmarks are never held whole, and while the reading is behind the
     // window keeps turning and takes 取消.
-    WorkProgress progress(this, BookmarkTexts::ImportingBookmarks, m_progressDelayMs);
+    WorkProgress progress(&m_window, BookmarkTexts::ImportingBookmarks, m_window.ProgressDelay());
     const std::unique_ptr<BookmarkLineSource> lines =
         BookmarkTransfer::Reader(file, path, progress.Callback());
     ImportResult result = ImportLines(*lines, progress);
@@ -97,13 +105,13 @@ void MainWindow::ImportData()
     ReleaseAside(std::move(result));
 }
 
-void MainWindow::ImportFromBrowsers()
+void CollectionTransfer::ImportFromBrowsers()
 {
     // A profile's files are read beside the window: they may be large, slow or made to hang.
     // "取消" stops the reading where it is, through the flag it looks at.
     const auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const auto aside = [&]<typename Result>(std::function<Result()> work) {
-        WorkProgress reading(this, BookmarkTexts::ReadingBrowserBookmarks, m_progressDelayMs);
+        WorkProgress reading(&m_window, BookmarkTexts::ReadingBrowserBookmarks, m_window.ProgressDelay());
         std::optional<Result> result = reading.RunAside<Result>(std::move(work));
         if (!result)
             *cancelled = true;
@@ -115,7 +123,7 @@ void MainWindow::ImportFromBrowsers()
         return;
     if (profiles->isEmpty()) {
         m_services.ShowMessage(BookmarkTexts::NoBrowserBookmarks,
-                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
     }
     QStringList refused;
@@ -126,10 +134,11 @@ void MainWindow::ImportFromBrowsers()
     }
     if (refused.size() == profiles->size()) {
         m_services.ShowMessage(BookmarkTexts::BrowserBookmarksRefused + refused.join(u'\n'),
-                               MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle, this);
+                               MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
         return;
     }
-    BrowserImportDialog dialog(*profiles, this);
+    BrowserImportDialog dialog(*profiles, &m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
     using Read = QList<std::pair<BrowserProfile, std::optional<BookmarkHtmlFile::Contents>>>;
@@ -155,7 +164,7 @@ void MainWindow::ImportFromBrowsers()
             m_services.ShowMessage(
                 BookmarkTexts::BrowserProfileUnreadable.arg(
                     profile.browser + QStringLiteral(" – ") + profile.name, RefusalText(profile.refused)),
-                MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle, this);
+                MessageStyle::Ok | MessageStyle::WarningIcon, BookmarkTexts::ErrorTitle, &m_window);
             continue;
         }
         all.lines += contents->lines;
@@ -167,24 +176,24 @@ void MainWindow::ImportFromBrowsers()
     ReportImport(result, all.notPages);
 }
 
-void MainWindow::ReportImport(const ImportResult& result, int notPages,
-                              const QList<BookmarkTextFile::Skipped>& skipped)
+void CollectionTransfer::ReportImport(const ImportResult& result, int notPages,
+                                      const QList<BookmarkTextFile::Skipped>& skipped)
 {
     if (result.cancelled) {
         m_services.ShowMessage(BookmarkTexts::ImportCancelled,
-                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                               MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
     }
     if (!result.stored) {
         const RecordTable& database = *m_globals.Database;
         if (database.IsServer() && (database.ConnectionLost() || !database.IsOpen())) {
-            m_serverLink->LossToldByAct();
+            m_window.Server().LossToldByAct();
             m_services.ShowMessage(
                 FailureExplanation::WithDetail(BookmarkTexts::ImportLostServer, database.LastError()),
-                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, &m_window);
             return;
         }
-        ReportRefusedChange(BookmarkTexts::AddFailed);
+        m_window.ReportRefusedChange(BookmarkTexts::AddFailed);
         return;
     }
     const QString report = BookmarkTransfer::Report(result, notPages, skipped);
@@ -192,41 +201,42 @@ void MainWindow::ReportImport(const ImportResult& result, int notPages,
         result.refused > 0 || result.categoriesRefused > 0 || result.tooLong > 0 || !skipped.isEmpty();
     m_services.ShowMessage(
         report, MessageStyle::Ok | (lost ? MessageStyle::WarningIcon : MessageStyle::InformationIcon), {},
-        this);
+        &m_window);
 }
 
-MainWindow::ImportResult MainWindow::ImportLines(const QList<BookmarkTextFile::Line>& lines)
+CollectionTransfer::ImportResult CollectionTransfer::ImportLines(const QList<BookmarkTextFile::Line>& lines)
 {
-    WorkProgress progress(this, BookmarkTexts::ImportingBookmarks, m_progressDelayMs);
+    WorkProgress progress(&m_window, BookmarkTexts::ImportingBookmarks, m_window.ProgressDelay());
     return ImportLines(lines, progress);
 }
 
-MainWindow::ImportResult MainWindow::ImportLines(const QList<BookmarkTextFile::Line>& lines,
-                                                 WorkProgress& progress)
+CollectionTransfer::ImportResult CollectionTransfer::ImportLines(const QList<BookmarkTextFile::Line>& lines,
+                                                                 WorkProgress& progress)
 {
     BookmarkListSource source(lines);
     return ImportLines(source, progress);
 }
 
-MainWindow::ImportResult MainWindow::ImportLines(BookmarkLineSource& lines, WorkProgress& progress)
+CollectionTransfer::ImportResult CollectionTransfer::ImportLines(BookmarkLineSource& lines,
+                                                                 WorkProgress& progress)
 {
     ImportResult result = BookmarkTransfer::Store(*m_globals.Database, lines, progress.Callback());
     for (const QString& category : result.newCategories)
-        ShowNewCategory(category);
+        m_window.ShowNewCategory(category);
     // The list shows what the selected category holds: after a search, the category highlighted
     // is read again; otherwise the new rows of that category (all of them under "显示全部") come
     // at its end, in the order they were stored, without reading the list again.
-    const int row = SelectedCategoryRow();
-    const QString selected = row >= 0 ? 列表框_分类->item(row)->text() : QString();
+    const int row = m_window.SelectedCategoryRow();
+    const QString selected = row >= 0 ? m_window.列表框_分类->item(row)->text() : QString();
     const bool all = selected == BookmarkTexts::ShowAll;
-    if (result.added > 0 && m_showingMatches && row >= 0) {
-        FillBookmarkList(all ? QString() : selected);
+    if (result.added > 0 && m_window.ShowingMatches() && row >= 0) {
+        m_window.FillBookmarkList(all ? QString() : selected);
         return result;
     }
     // Rows of one category: its list is read again when they are many (the import keeps the texts
     // of the first only).
     if (!all && row >= 0 && result.firstAdded.size() < qsizetype(result.addedIds.size())) {
-        FillBookmarkList(selected);
+        m_window.FillBookmarkList(selected);
         return result;
     }
     // The first screens' texts come with them; the rest, read when shown, by ID only (a million
@@ -237,30 +247,32 @@ MainWindow::ImportResult MainWindow::ImportLines(BookmarkLineSource& lines, Work
         if (all || row < 0 || line.category == selected)
             shown.append({{line.name, line.address, line.category, line.remark}, false, added.id});
     }
-    m_bookmarks->AppendRows(std::move(shown));
+    m_window.Bookmarks().AppendRows(std::move(shown));
     if (all || row < 0)
-        m_bookmarks->AppendIds({result.addedIds.begin() + result.firstAdded.size(), result.addedIds.end()});
-    FitColumns();
+        m_window.Bookmarks().AppendIds(
+            {result.addedIds.begin() + result.firstAdded.size(), result.addedIds.end()});
+    m_window.FitColumns();
     return result;
 }
 
-void MainWindow::MergeLegacyDatabase(const QString& path)
+void CollectionTransfer::MergeLegacyDatabase(const QString& path)
 {
     // The reader process may take seconds on a damaged file: the window turns meanwhile, and 取消
     // ends the reader with nothing merged.
     std::optional<LegacyDatabase> legacy;
     {
-        WorkProgress reading(this, BookmarkTexts::ReadingLegacyDatabase, m_progressDelayMs);
+        WorkProgress reading(&m_window, BookmarkTexts::ReadingLegacyDatabase, m_window.ProgressDelay());
         legacy = ReadLegacyDatabase(path, [&reading] { return reading.Step(0, 0); });
         if (reading.Cancelled()) {
             m_services.ShowMessage(BookmarkTexts::ImportCancelled,
-                                   MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+                                   MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
             return;
         }
     }
     if (!legacy) {
         m_services.ShowMessage(BookmarkTexts::NotALegacyDatabase + QDir::toNativeSeparators(path),
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
         return;
     }
     RecordTable& database = *m_globals.Database;
@@ -275,7 +287,7 @@ void MainWindow::MergeLegacyDatabase(const QString& path)
 
     // The old file's passwords are plain; a protected collection takes them sealed. The primary
     // password is asked before the transaction, not in the middle of it.
-    PasswordAccess passwords(*m_globals.Vault, m_services, this);
+    PasswordAccess passwords(*m_globals.Vault, m_services, &m_window);
     const int passwordColumn = 1 + int(LegacyBookmarkColumns().indexOf(Columns::Password));
     const bool anyPassword =
         std::any_of(legacy->bookmarks.begin(), legacy->bookmarks.end(),
@@ -326,15 +338,15 @@ void MainWindow::MergeLegacyDatabase(const QString& path)
     }
     if (!ok || !database.Commit()) {
         database.Rollback();
-        ReportRefusedChange(BookmarkTexts::AddFailed);
+        m_window.ReportRefusedChange(BookmarkTexts::AddFailed);
         return;
     }
     const int bookmarks = int(added.size());
-    m_bookmarks->AppendRows(std::move(added));
+    m_window.Bookmarks().AppendRows(std::move(added));
     for (const QString& category : newCategories)
-        ShowNewCategory(category);
-    FitColumns();
+        m_window.ShowNewCategory(category);
+    m_window.FitColumns();
     m_services.ShowMessage(
         BookmarkTexts::LegacyMerged.arg(bookmarks).arg(newCategories.size()).arg(newHistory),
-        MessageStyle::Ok | MessageStyle::InformationIcon, {}, this);
+        MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
 }
