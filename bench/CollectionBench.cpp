@@ -1,10 +1,11 @@
 // The logins of a site among COUNT (1,000,000) bookmarks, found by the indexed site column (goal
 // 5 ms); what keeping the column costs an import; and the one-time giving of sites to an older
-// collection of that size when it is first opened.
+// collection of that size, beside the window, after it is opened.
 #include "BookmarkCollection.h"
 #include "DatabaseFile.h"
 #include "IniFile.h"
 #include "RecordTable.h"
+#include "SiteColumn.h"
 #include "StorageNames.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,12 @@ int main(int argc, char** argv)
     timer.restart();
     if (PrepareDatabase(records, dir.path(), settings) != DatabaseState::Opened)
         return 5;
-    std::printf("first opening of an older collection of %d bookmarks, sites given: %lld ms\n", count,
+    std::printf("opening an older collection of %d bookmarks: %lld ms\n", count,
                 static_cast<long long>(timer.elapsed()));
+    timer.restart();
+    const std::atomic<bool> goOn(false);
+    if (!SiteColumn::FillMissingAside(records.Path(), std::nullopt, goOn))
+        return 7;
+    std::printf("its sites given beside the window: %lld ms\n", static_cast<long long>(timer.elapsed()));
     return collection.LoginsOfSite(Address(0)).size() == RowsPerSite ? 0 : 6;
 }

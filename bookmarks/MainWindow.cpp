@@ -18,10 +18,12 @@
 #include "RuntimeServices.h"
 #include "ServerLink.h"
 #include "SettingsKeys.h"
+#include "SiteColumn.h"
 #include "SkinAttach.h"
 #include "StorageNames.h"
 #include "SystemKeyring.h"
 #include "TextNumber.h"
+#include "WorkAside.h"
 #include "WorkProgress.h"
 
 #include <QAction>
@@ -295,6 +297,7 @@ void MainWindow::OnCreated()
                                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
     }
 
+    GiveSitesBesideTheWindow();
     ApplySavedAppearance();
     FillCategoryList();
     AddDefaultBookmarkIfEmpty();
@@ -407,4 +410,19 @@ void MainWindow::ShowCleared()
     列表框_分类->addItem(BookmarkTexts::ShowAll);
     列表框_分类->setCurrentRow(0);
     SetShowingMatches(false);
+}
+
+void MainWindow::GiveSitesBesideTheWindow()
+{
+    // Rows an older qavex or another program wrote have no site yet: a million take seconds, on a
+    // connection of their own. Until then a site's logins may miss some of them; nothing waits.
+    RecordTable& database = *m_globals.Database;
+    if (!database.IsOpen() ||
+        !database.Exists(Tables::Bookmarks, Columns::Id, QStringLiteral("站点 is null")))
+        return;
+    StartAside<bool>([path = database.Path(), server = database.IsServer()
+                                                           ? std::optional<ServerAddress>(database.Server())
+                                                           : std::nullopt](const std::atomic<bool>& stop) {
+        return SiteColumn::FillMissingAside(path, server, stop);
+    });
 }

@@ -168,6 +168,7 @@ private:
     void OnWillBeDestroyed();
     void ApplySavedAppearance();
     void AddDefaultBookmarkIfEmpty();
+    void GiveSitesBesideTheWindow();
 
     // Shows the rows of the query just made, in place of the list's rows.
     // Shows the rows of the current record set (those `keep` accepts, when given).

@@ -118,6 +118,7 @@ void MainWindow::ReloadCollection(bool keepEntry)
         类型框->clear();
     }
     SetShowingMatches(false);
+    GiveSitesBesideTheWindow();
     FillCategoryList();
     AddDefaultBookmarkIfEmpty();
     if (keepEntry)

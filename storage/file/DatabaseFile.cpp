@@ -355,8 +355,10 @@ DatabaseState PrepareDatabase(RecordTable& records, const QString& programDirect
             return DatabaseState::Failed;
         if (migratedBookmarks)
             *migratedBookmarks = *bookmarks;
-        return records.Open(path) && SiteColumn::Keep(records) ? DatabaseState::Migrated
-                                                               : DatabaseState::Failed;
+        // Its rows are given their sites with the migration, which is a wait of its own already.
+        return records.Open(path) && SiteColumn::Keep(records) && SiteColumn::FillMissing(records)
+                   ? DatabaseState::Migrated
+                   : DatabaseState::Failed;
     } else if (!IsSqliteFile(path)) {
         return DatabaseState::NotADatabase;
     }

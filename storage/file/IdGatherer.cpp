@@ -50,5 +50,8 @@ SqliteConnection OpenAside(const QString& path, QString& error)
         error = QString::fromUtf8(sqlite3_errmsg(connection));
         return nullptr;
     }
+    // Another connection of ours may be committing (清空数据, sites given beside the window): waited
+    // for as the window's own connection waits, not taken for an unreadable list.
+    sqlite3_busy_timeout(connection, 5000);
     return held;
 }

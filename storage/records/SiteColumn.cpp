@@ -15,6 +15,8 @@ namespace {
 
 // Rows given their site by one statement: few round trips to a server, and a short statement.
 constexpr int RowsPerStatement = 100;
+// Rows given their site in one transaction: the window's own writes wait for one at most.
+constexpr size_t RowsPerTransaction = 2000;
 
 qsizetype IndexOfAddress(const QStringList& columns)
 {
@@ -72,41 +74,14 @@ bool SetSites(RecordTable& records, const std::vector<std::pair<qint64, QString>
                           QStringLiteral("ID in (") + ids + u')', values);
 }
 
-bool FillMissing(RecordTable& records)
-{
-    std::vector<std::pair<qint64, QString>> missing;
-    const bool read = records.ForEachRow(Tables::Bookmarks, {Columns::Id, Columns::Address},
-                                         QStringLiteral("站点 is null"), {}, [&](const QStringList& row) {
-                                             missing.emplace_back(row[0].toLongLong(), SiteOfAddress(row[1]));
-                                             return true;
-                                         });
-    if (!read)
-        return false;
-    if (missing.empty())
-        return true;
-    if (!records.BeginTransaction())
-        return false;
-    for (size_t from = 0; from < missing.size(); from += RowsPerStatement) {
-        if (!SetSites(records, missing, from, std::min<size_t>(RowsPerStatement, missing.size() - from))) {
-            records.Rollback();
-            return false;
-        }
-    }
-    return records.Commit();
-}
-
 } // namespace
 
 namespace SiteColumn {
 
 bool Keep(RecordTable& records)
 {
-    // Sites that cannot be given now (a file that takes no writes, rows that do not read) are
-    // looked for again at the next opening; the collection opens as it did before.
-    if (records.HasColumns(Tables::Bookmarks, {Columns::Site})) {
-        FillMissing(records);
+    if (records.HasColumns(Tables::Bookmarks, {Columns::Site}))
         return true;
-    }
     // Column, index and sites together: a collection is never left with the column and no index.
     if (!records.BeginTransaction())
         return false;
@@ -116,8 +91,44 @@ bool Keep(RecordTable& records)
         records.Rollback();
         return false;
     }
-    FillMissing(records);
     return true;
+}
+
+bool FillMissing(RecordTable& records, const std::atomic<bool>* stop)
+{
+    std::vector<std::pair<qint64, QString>> missing;
+    const bool read = records.ForEachRow(Tables::Bookmarks, {Columns::Id, Columns::Address},
+                                         QStringLiteral("站点 is null"), {}, [&](const QStringList& row) {
+                                             missing.emplace_back(row[0].toLongLong(), SiteOfAddress(row[1]));
+                                             return !(stop && stop->load());
+                                         });
+    if (!read)
+        return false;
+    for (size_t from = 0; from < missing.size(); from += RowsPerTransaction) {
+        if (stop && stop->load())
+            return false;
+        const size_t end = std::min(missing.size(), from + RowsPerTransaction);
+        if (!records.BeginTransaction())
+            return false;
+        for (size_t batch = from; batch < end; batch += RowsPerStatement) {
+            if (!SetSites(records, missing, batch, std::min<size_t>(RowsPerStatement, end - batch))) {
+                records.Rollback();
+                return false;
+            }
+        }
+        if (!records.Commit()) {
+            records.Rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FillMissingAside(const QString& path, const std::optional<ServerAddress>& server,
+                      const std::atomic<bool>& stop)
+{
+    RecordTable records;
+    return (server ? records.OpenServer(*server) : records.Open(path)) && FillMissing(records, &stop);
 }
 
 void AddToInsert(QString& columns, QVariantList& values)

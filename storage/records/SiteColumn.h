@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ServerAddress.h"
+
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class RecordTable;
 class RowWriter;
@@ -12,9 +16,15 @@ class RowWriter;
 // so that callers never have to.
 namespace SiteColumn {
 
-// Adds the column and its index to a collection that has none yet and gives every row without a
-// site its own (rows another program wrote). False only when the column could not be added.
+// Adds the column and its index to a collection that has none yet. False only when it could not.
 bool Keep(RecordTable& records);
+// Gives every row without a site its own (rows another program or an older qavex wrote), a few
+// thousand rows a transaction so that the window's own writes wait little; stops between them
+// when told. False when some are left (they are looked for again at the next opening).
+bool FillMissing(RecordTable& records, const std::atomic<bool>* stop = nullptr);
+// The same on a connection of its own to the file at `path` or to `server`, beside the window.
+bool FillMissingAside(const QString& path, const std::optional<ServerAddress>& server,
+                      const std::atomic<bool>& stop);
 
 // An insert into 网址 naming 地址 is given 站点 too (columns "名称,地址" and their values).
 void AddToInsert(QString& columns, QVariantList& values);

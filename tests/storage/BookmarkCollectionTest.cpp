@@ -4,6 +4,7 @@
 #include "PasswordVault.h"
 #include "RecordTable.h"
 #include "ServerSchema.h"
+#include "SiteColumn.h"
 #include "StorageNames.h"
 #include "TestServer.h"
 
@@ -130,7 +131,7 @@ private slots:
                 {QStringLiteral("旧"), QStringLiteral("https://old.example.cn/"), QStringLiteral("zhang")}));
             QVERIFY(records.RunSchemaStatement(QStringLiteral("drop index 网址_站点")));
             QVERIFY(records.RunSchemaStatement(QStringLiteral("alter table 网址 drop column 站点")));
-            for (int i = 0; i < 250; ++i)
+            for (int i = 0; i < 2500; ++i)
                 QVERIFY(
                     records.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,账号"),
                                    {QStringLiteral("n%1").arg(i),
@@ -139,8 +140,15 @@ private slots:
         RecordTable records;
         Open(records, false);
         BookmarkCollection collection(records);
+        // Given beside the window, on a connection of its own; told to stop, it leaves the rest for later.
+        const std::optional<ServerAddress> server = m_onServer ? std::optional(m_server) : std::nullopt;
+        const std::atomic<bool> stopped(true);
+        QVERIFY(!SiteColumn::FillMissingAside(records.Path(), server, stopped));
+        QVERIFY(collection.LoginsOfSite(QStringLiteral("example.cn")).isEmpty());
+        const std::atomic<bool> goOn(false);
+        QVERIFY(SiteColumn::FillMissingAside(records.Path(), server, goOn));
         QCOMPARE(Names(collection.LoginsOfSite(QStringLiteral("example.cn"))), QStringList{"旧"});
-        QCOMPARE(collection.LoginsOfSite(QStringLiteral("https://www.example.org/")).size(), 250);
+        QCOMPARE(collection.LoginsOfSite(QStringLiteral("https://www.example.org/")).size(), 2500);
         QVERIFY(records.ReadRows(Tables::Bookmarks, {Columns::Id}, QStringLiteral("站点 is null")).isEmpty());
     }
 
