@@ -1,5 +1,7 @@
 #include "QtRuntimeServices.h"
 
+#include "ProgressPlace.h"
+
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -89,6 +91,15 @@ int QtRuntimeServices::ShowMessage(const QString& text, int style, const QString
         const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleButtonsWidth;
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (const std::optional<QRect> closed = ProgressPlace::JustClosed()) {
+        box.adjustSize();
+        const QWidget* over = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+        const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        QRect placed(QPoint(), box.size());
+        placed.moveCenter(over ? over->frameGeometry().center() : available.center());
+        box.move(ProgressPlace::AwayFromClosed(placed, *closed, available));
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

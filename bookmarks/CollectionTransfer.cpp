@@ -42,12 +42,16 @@ void CollectionTransfer::ExportData()
     WorkProgress progress(&m_window, BookmarkTexts::ExportingBookmarks, m_window.ProgressDelay());
     const BookmarkTransfer::Exported exported =
         BookmarkTransfer::Export(*m_globals.Database, path, progress.Callback());
+    const bool completed =
+        !exported.failed && !exported.cancelled && progress.Step(exported.count, exported.count);
+    if (exported.failed || !completed || exported.count == 0)
+        progress.Close();
     if (exported.failed) {
         m_services.ShowMessage(BookmarkTexts::CannotReadBookmarks, MessageStyle::Ok | MessageStyle::ErrorIcon,
                                BookmarkTexts::ErrorTitle, &m_window);
         return;
     }
-    if (exported.cancelled || !progress.Step(exported.count, exported.count)) {
+    if (!completed) {
         m_services.ShowMessage(BookmarkTexts::ExportCancelled,
                                MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
@@ -59,7 +63,9 @@ void CollectionTransfer::ExportData()
     }
     const QByteArray& bytes = exported.bytes;
     // Written whole or not at all: an export that fails half-way must not leave a cut file behind.
-    if (!WriteFileSafely(path, bytes)) {
+    const bool written = WriteFileSafely(path, bytes);
+    progress.Close();
+    if (!written) {
         m_services.ShowMessage(BookmarkTexts::CannotWriteFile + QDir::toNativeSeparators(path),
                                MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
                                &m_window);
@@ -97,6 +103,7 @@ void CollectionTransfer::ImportData()
     const std::unique_ptr<BookmarkLineSource> lines =
         BookmarkTransfer::Reader(file, path, progress.Callback());
     ImportResult result = ImportLines(*lines, progress);
+    progress.Close();
     if (result.unreadable) {
         cannotRead();
         return;

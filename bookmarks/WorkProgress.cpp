@@ -1,6 +1,7 @@
 #include "WorkProgress.h"
 
 #include "BookmarkTexts.h"
+#include "ProgressPlace.h"
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,19 @@ WorkProgress::WorkProgress(QWidget* owner, QString label, int showAfterMs)
     m_clock.start();
 }
 
-WorkProgress::~WorkProgress() = default;
+WorkProgress::~WorkProgress()
+{
+    Close();
+}
+
+void WorkProgress::Close()
+{
+    m_closed = true;
+    if (!m_dialog)
+        return;
+    ProgressPlace::NoteClosed(m_dialog->frameGeometry());
+    m_dialog.reset();
+}
 
 bool WorkProgress::Step(qint64 done, qint64 total)
 {
@@ -33,7 +46,7 @@ bool WorkProgress::Step(qint64 done, qint64 total)
     if (now - m_lastPumpMs < PumpEveryMs && !(last && m_dialog))
         return true;
     m_lastPumpMs = now;
-    if (!m_dialog && now >= m_showAfterMs) {
+    if (!m_dialog && !m_closed && now >= m_showAfterMs) {
         m_dialog = std::make_unique<QProgressDialog>(m_label, BookmarkTexts::CancelButton, 0, 0, m_owner);
         m_dialog->setObjectName(QStringLiteral("进度框"));
         m_dialog->setWindowTitle(BookmarkTexts::ProgressTitle);

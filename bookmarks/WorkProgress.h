@@ -23,6 +23,9 @@ public:
     WorkProgress(const WorkProgress&) = delete;
     WorkProgress& operator=(const WorkProgress&) = delete;
 
+    // The work is over: the progress window goes now, before what is said about the result, and is
+    // not shown again.
+    void Close();
     // False once the user has chosen "取消". Cheap enough to call for every row.
     bool Step(qint64 done, qint64 total);
     bool Cancelled() const { return m_cancelled; }
@@ -80,6 +83,7 @@ private:
     QString m_label;
     int m_showAfterMs;
     QElapsedTimer m_clock;
+    bool m_closed = false;
     qint64 m_lastPumpMs = -1000;
     bool m_cancelled = false;
     std::unique_ptr<QProgressDialog> m_dialog;

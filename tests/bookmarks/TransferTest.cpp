@@ -4,6 +4,7 @@
 #include "BookmarkTransfer.h"
 #include "Collection.h"
 #include "ProgramGlobals.h"
+#include "ProgressPlace.h"
 #include "ReadAheadSource.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
@@ -395,6 +396,39 @@ private slots:
         QCOMPARE(w.Bookmarks().rowCount(), rows);
         if (!importing)
             QVERIFY(!QFile::exists(file));
+    }
+
+    // The progress window is gone before the result is said, and its place is known, so that a
+    // click meant for its 取消 cannot dismiss the result unread.
+    void resultComesAfterTheProgressHasGone_data()
+    {
+        QTest::addColumn<bool>("importing");
+        QTest::newRow("import") << true;
+        QTest::newRow("export") << false;
+    }
+
+    void resultComesAfterTheProgressHasGone()
+    {
+        QFETCH(bool, importing);
+        Collection c;
+        MainWindow& w = c.Start();
+        const QString file = c.Path(QStringLiteral("书签.txt"));
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes += BookmarkTextFile::Format({QStringLiteral("站%1").arg(i),
+                                               QStringLiteral("https://p%1.cn/").arg(i),
+                                               QStringLiteral("类"),
+                                               {}});
+        WriteBytes(file, bytes);
+        w.SetProgressDelay(0);
+        c.services.fileAnswers.enqueue(file);
+        Choose(w, importing ? QStringLiteral("导入数据") : QStringLiteral("导出数据"));
+        QCOMPARE(c.services.messages.size(), 1);
+        QVERIFY2(c.services.messages[0].text.startsWith(importing ? QStringLiteral("已导入")
+                                                                  : QStringLiteral("已导出")),
+                 qPrintable(c.services.messages[0].text));
+        QVERIFY(!c.services.messages[0].afterProgress);
+        QVERIFY(ProgressPlace::JustClosed());
     }
 
     void importReadsTheWindowsProgramsFiles_data()

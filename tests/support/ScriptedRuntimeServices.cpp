@@ -1,5 +1,10 @@
 #include "ScriptedRuntimeServices.h"
 
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
 ScriptedRuntimeServices::ScriptedRuntimeServices(QString programDirectory)
     : programDirectory(std::move(programDirectory))
 {
@@ -7,8 +12,12 @@ ScriptedRuntimeServices::ScriptedRuntimeServices(QString programDirectory)
 
 int ScriptedRuntimeServices::ShowMessage(const QString& text, int style, const QString& title, QWidget*)
 {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool progressShown = std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->objectName() == QStringLiteral("进度框");
+    });
     messages.append({text, MessageStyle::IconOf(style), MessageStyle::ButtonsOf(style), title,
-                     (style & MessageStyle::SecondIsDefault) != 0});
+                     (style & MessageStyle::SecondIsDefault) != 0, progressShown});
     return messageAnswers.isEmpty() ? MessageAnswer::Ok : messageAnswers.dequeue();
 }
 

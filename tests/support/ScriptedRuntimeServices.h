@@ -17,6 +17,8 @@ public:
         int buttons = 0;
         QString title;
         bool secondIsDefault = false;
+        // A progress window was still on screen when the message came.
+        bool afterProgress = false;
     };
 
     explicit ScriptedRuntimeServices(QString programDirectory = {});
