@@ -17,6 +17,9 @@ public:
     virtual bool Failed() const { return false; }
     // The one waiting for the next line gave up (取消 while the file was still being read).
     virtual bool Stopped() const { return false; }
+    // The site (SiteOfAddress) of the line Next gave last, when the source worked it out beside the
+    // window; empty when it did not and the writer is to.
+    virtual QString SiteOfLast() const { return {}; }
 
     // What was left out so far: addresses of no page, lines without what "添加" asks for.
     int NotPages() const { return m_notPages; }

@@ -4,6 +4,7 @@
 #include "BookmarkTextReader.h"
 #include "ReadAheadSource.h"
 #include "RecordTable.h"
+#include "RegistrableDomain.h"
 #include "SearchIndex.h"
 #include "StorageNames.h"
 #include "TransferTexts.h"
@@ -68,8 +69,12 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     };
     // A line with the address of a stored bookmark, or of an earlier line, is a repeat: the
     // database looks, through the index the insert updates anyway.
-    const std::unique_ptr<RowWriter> writer = database.Writer(
-        Tables::Bookmarks, {Columns::Name, Columns::Address, Columns::Category, Columns::Remark}, 1);
+    // The site of each row comes with it when the reader worked it out beside the window.
+    const bool sites = database.KeepsSites(Tables::Bookmarks);
+    QStringList columns{Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
+    if (sites)
+        columns.append(Columns::Site);
+    const std::unique_ptr<RowWriter> writer = database.Writer(Tables::Bookmarks, columns, 1);
     if (!writer)
         return stop(Result{});
     // Many lines into a collection not much larger: the search index is made again whole after,
@@ -85,7 +90,10 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
             return stop(cancelled);
         }
         // A line the database refuses is left out; the others are kept.
-        const QString values[] = {line.name, line.address, line.category, line.remark};
+        QString site = sites ? source.SiteOfLast() : QString();
+        if (sites && site.isEmpty())
+            site = SiteOfAddress(line.address);
+        const QString values[] = {line.name, line.address, line.category, line.remark, site};
         const size_t hash = qHash(line.address);
         const bool surelyNew = !addresses.contains(hash);
         const RowWriter::Outcome outcome = writer->Add(values, surelyNew);

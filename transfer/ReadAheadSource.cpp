@@ -1,5 +1,7 @@
 #include "ReadAheadSource.h"
 
+#include "RegistrableDomain.h"
+
 #include <chrono>
 
 namespace {
@@ -36,8 +38,10 @@ void ReadAheadSource::Read()
         batch.reserve(BatchSize);
         BookmarkTextFile::Line line;
         bool more = true;
-        while (batch.size() < BatchSize && (more = m_source->Next(line)))
-            batch.push_back(std::move(line));
+        while (batch.size() < BatchSize && (more = m_source->Next(line))) {
+            QString site = SiteOfAddress(line.address);
+            batch.emplace_back(std::move(line), std::move(site));
+        }
         m_done = m_source->Done();
         m_total = m_source->Total();
         std::unique_lock lock(m_mutex);
@@ -88,6 +92,8 @@ bool ReadAheadSource::Next(BookmarkTextFile::Line& line)
         lock.unlock();
         m_changed.notify_all();
     }
-    line = std::move(m_taking[m_next++]);
+    line = std::move(m_taking[m_next].first);
+    m_lastSite = std::move(m_taking[m_next].second);
+    ++m_next;
     return true;
 }

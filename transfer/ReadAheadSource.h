@@ -30,9 +30,11 @@ public:
     qint64 Total() const override { return m_total; }
     bool Failed() const override { return m_failed; }
     bool Stopped() const override { return m_stopped; }
+    QString SiteOfLast() const override { return m_lastSite; }
 
 private:
-    using Batch = std::vector<BookmarkTextFile::Line>;
+    // Each line with its site, worked out here rather than on the thread that stores the rows.
+    using Batch = std::vector<std::pair<BookmarkTextFile::Line, QString>>;
     void Read();
 
     std::unique_ptr<BookmarkLineSource> m_source;
@@ -45,6 +47,7 @@ private:
     bool m_stop = false;         // under m_mutex
     Batch m_taking;
     size_t m_next = 0;
+    QString m_lastSite;
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
     bool m_failed = false;

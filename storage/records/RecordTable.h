@@ -144,9 +144,10 @@ public:
     // The store behind, for the search index and what else differs between the databases.
     RecordStore* Store() const { return m_store.get(); }
 
-private:
-    // Whether this collection has column 站点 for qavex to keep (older ones get it as they open).
+    // Whether this table has column 站点 for qavex to keep (older collections get it as they open).
     bool KeepsSites(const QString& table) const;
+
+private:
     RecordCursor* Find(RecordSet recordSet) const;
     void ResetRecordSets();
 

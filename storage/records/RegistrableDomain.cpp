@@ -28,11 +28,11 @@ bool IsIpAddress(QStringView name)
 }
 
 // A plain name of ASCII letters, digits and hyphens in labels the way IDNA leaves them unchanged:
-// no punycode, no label empty, over 63 characters or at a hyphen, not an address.
-bool IsPlainName(QStringView name)
+// no label empty, over 63 characters or at a hyphen, not an address; punycode only when `ace`.
+bool IsPlainName(QStringView name, bool ace = false)
 {
-    if (name.isEmpty() || name.size() > 253 || name.contains(QLatin1String("xn--"), Qt::CaseInsensitive) ||
-        IsIpAddress(name))
+    if (name.isEmpty() || name.size() > 253 ||
+        (!ace && name.contains(QLatin1String("xn--"), Qt::CaseInsensitive)) || IsIpAddress(name))
         return false;
     qsizetype labelStart = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
@@ -60,9 +60,24 @@ QString PlainRegistrableDomain(const QString& name)
     return QString::fromLatin1(domain ? QByteArray(domain) : ascii);
 }
 
-// The host of an http(s) address whose host is a plain name, with at most a port after it; empty
-// for anything else (user names, addresses, escapes, IDN), which goes the general way.
-QStringView PlainWebHost(QStringView address)
+// A name in letters without case (Chinese, say) among ASCII ones: IDNA maps nothing in it but the
+// letters themselves, so its ACE form is the one the browser's reading of the address gives.
+bool IsCaselessName(QStringView name)
+{
+    bool wide = false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isSurrogate() || c.category() != QChar::Letter_Other)
+            return false;
+        wide = true;
+    }
+    return wide;
+}
+
+// The host of an http(s) address whose host is a plain or caseless name, with at most a port after
+// it; empty for anything else (user names, addresses, escapes), which goes the general way.
+QStringView WebHost(QStringView address)
 {
     qsizetype start = 0;
     if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
@@ -84,7 +99,20 @@ QStringView PlainWebHost(QStringView address)
             return {};
         authority = authority.left(colon);
     }
-    return IsPlainName(authority) ? authority : QStringView();
+    return IsPlainName(authority) || IsCaselessName(authority) ? authority : QStringView();
+}
+
+// The site of a host WebHost found; empty when the general way must decide.
+QString SiteOfWebHost(QStringView host)
+{
+    if (IsPlainName(host))
+        return PlainRegistrableDomain(host.toString());
+    // One IDNA conversion each way rather than the general way's four.
+    const QByteArray ace = QUrl::toAce(host.toString());
+    if (ace.isEmpty() || !IsPlainName(QString::fromLatin1(ace), true))
+        return {};
+    const QString domain = PlainRegistrableDomain(QString::fromLatin1(ace));
+    return domain.contains(QLatin1String("xn--")) ? QUrl::fromAce(domain.toLatin1()) : domain;
 }
 
 } // namespace
@@ -107,8 +135,10 @@ QString RegistrableDomain(const QString& host)
 
 QString SiteOfAddress(const QString& address)
 {
-    if (const QStringView host = PlainWebHost(QStringView(address).trimmed()); !host.isEmpty())
-        return PlainRegistrableDomain(host.toString());
+    if (const QStringView host = WebHost(QStringView(address).trimmed()); !host.isEmpty()) {
+        if (QString site = SiteOfWebHost(host); !site.isEmpty())
+            return site;
+    }
     // As the browser window reads what the user typed, so the site is the one that is opened.
     const QUrl url = QUrl::fromUserInput(address.trimmed());
     if (url.isLocalFile())

@@ -71,6 +71,34 @@ private slots:
             << QStringLiteral("ftp://files.example.org/") << QStringLiteral("example.org");
         QTest::newRow("https://a.b.c.d.example.com.cn/")
             << QStringLiteral("https://a.b.c.d.example.com.cn/") << QStringLiteral("example.com.cn");
+        QTest::newRow("https://www.例子1.中国/登录")
+            << QStringLiteral("https://www.例子1.中国/登录") << QStringLiteral("例子1.中国");
+        QTest::newRow("https://例子.com/")
+            << QStringLiteral("https://例子.com/") << QStringLiteral("例子.com");
+        QTest::newRow("https://Www.例子.COM:8080/x")
+            << QStringLiteral("https://Www.例子.COM:8080/x") << QStringLiteral("例子.com");
+        QTest::newRow("https://例子。中国/")
+            << QStringLiteral("https://例子。中国/") << QStringLiteral("例子.中国");
+        QTest::newRow("https://ＥＸＡＭＰＬＥ.com/")
+            << QStringLiteral("https://ＥＸＡＭＰＬＥ.com/") << QStringLiteral("example.com");
+        QTest::newRow("https://mail.例子.com.cn/")
+            << QStringLiteral("https://mail.例子.com.cn/") << QStringLiteral("例子.com.cn");
+        QTest::newRow("https://例子.github.io/")
+            << QStringLiteral("https://例子.github.io/") << QStringLiteral("例子.github.io");
+        QTest::newRow("https://a.例子.github.io/")
+            << QStringLiteral("https://a.例子.github.io/") << QStringLiteral("例子.github.io");
+        QTest::newRow("https://豈.com/") << QStringLiteral("https://豈.com/") << QStringLiteral("豈.com");
+        QTest::newRow("https://例子-.com/")
+            << QStringLiteral("https://例子-.com/") << QStringLiteral("xn----kb7ap09a.com");
+        QTest::newRow("https://例𠀀子.cn/")
+            << QStringLiteral("https://例𠀀子.cn/") << QStringLiteral("例𠀀子.cn");
+        QTest::newRow("https://ÄÖ.de/") << QStringLiteral("https://ÄÖ.de/") << QStringLiteral("äö.de");
+        QTest::newRow("https://例子.cn./")
+            << QStringLiteral("https://例子.cn./") << QStringLiteral("例子.cn");
+        QTest::newRow("https://xn--fsqu00a.xn--fiqs8s/")
+            << QStringLiteral("https://xn--fsqu00a.xn--fiqs8s/") << QStringLiteral("例子.中国");
+        QTest::newRow("http://例子.香港/")
+            << QStringLiteral("http://例子.香港/") << QStringLiteral("例子.香港");
         QTest::newRow("label over 63")
             << QStringLiteral("https://%1.example.com/").arg(QString(70, u'a')) << QStringLiteral("https");
     }
