@@ -96,22 +96,29 @@ bool Keep(RecordTable& records)
 
 bool FillMissing(RecordTable& records, const std::atomic<bool>* stop)
 {
+    // A transaction's rows at a time, found by the index: memory stays the same for ten million.
+    const QString where = QStringLiteral("站点 is null order by ID limit %1").arg(RowsPerTransaction);
     std::vector<std::pair<qint64, QString>> missing;
-    const bool read = records.ForEachRow(Tables::Bookmarks, {Columns::Id, Columns::Address},
-                                         QStringLiteral("站点 is null"), {}, [&](const QStringList& row) {
-                                             missing.emplace_back(row[0].toLongLong(), SiteOfAddress(row[1]));
-                                             return !(stop && stop->load());
-                                         });
-    if (!read)
-        return false;
-    for (size_t from = 0; from < missing.size(); from += RowsPerTransaction) {
+    for (;;) {
         if (stop && stop->load())
             return false;
-        const size_t end = std::min(missing.size(), from + RowsPerTransaction);
+        missing.clear();
+        const bool read = records.ForEachRow(
+            Tables::Bookmarks, {Columns::Id, Columns::Address}, where, {}, [&](const QStringList& row) {
+                // Never null again, or the row would be found forever.
+                QString site = SiteOfAddress(row[1]);
+                missing.emplace_back(row[0].toLongLong(), site.isNull() ? QStringLiteral("") : site);
+                return true;
+            });
+        if (!read)
+            return false;
+        if (missing.empty())
+            return true;
         if (!records.BeginTransaction())
             return false;
-        for (size_t batch = from; batch < end; batch += RowsPerStatement) {
-            if (!SetSites(records, missing, batch, std::min<size_t>(RowsPerStatement, end - batch))) {
+        for (size_t batch = 0; batch < missing.size(); batch += RowsPerStatement) {
+            if (!SetSites(records, missing, batch,
+                          std::min<size_t>(RowsPerStatement, missing.size() - batch))) {
                 records.Rollback();
                 return false;
             }
@@ -121,7 +128,6 @@ bool FillMissing(RecordTable& records, const std::atomic<bool>* stop)
             return false;
         }
     }
-    return true;
 }
 
 bool FillMissingAside(const QString& path, const std::optional<ServerAddress>& server,

@@ -131,6 +131,8 @@ private slots:
                 {QStringLiteral("旧"), QStringLiteral("https://old.example.cn/"), QStringLiteral("zhang")}));
             QVERIFY(records.RunSchemaStatement(QStringLiteral("drop index 网址_站点")));
             QVERIFY(records.RunSchemaStatement(QStringLiteral("alter table 网址 drop column 站点")));
+            // A row with no address at all is given an empty site, not left to be found again.
+            QVERIFY(records.Insert(Tables::Bookmarks, Columns::Name, {QStringLiteral("无地址")}));
             for (int i = 0; i < 2500; ++i)
                 QVERIFY(
                     records.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,账号"),
