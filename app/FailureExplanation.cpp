@@ -30,6 +30,8 @@ const std::array ServerReasons{
     // No answer at all: what was sent may still have been done.
     Reason{"did not answer within", u"服务器长时间没有回应",
            u"这次操作可能已经保存，也可能没有：服务器恢复后请查看列表。请检查网络连接和服务器。"},
+    Reason{"stopped waiting for the server", u"已停止等待服务器回应",
+           u"这次操作可能已经保存，也可能没有：稍后请查看列表。再操作时会重新连接服务器。"},
     Reason{"lock timeout", u"另一台电脑正在修改这些数据", u"没有保存。请稍后再试。"},
     Reason{"timeout|timed out", u"服务器没有及时回应", u"请检查网络连接，或稍后再试。"},
     Reason{
@@ -88,6 +90,12 @@ QString Server(const QString& what, const QString& serverMessage)
     // Our own words (a look given up) need no detail after them.
     return WithDetail(what + u'：' + cause + u'。' + advice,
                       serverMessage == cause ? QString() : serverMessage);
+}
+
+QString ServerRefusal(const QString& what, const QString& serverMessage)
+{
+    return Match(ServerReasons, serverMessage) ? Server(what, serverMessage)
+                                               : WithDetail(what, serverMessage);
 }
 
 QString KeyringRead(const QString& keyringMessage)

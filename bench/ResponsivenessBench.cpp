@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -253,6 +255,28 @@ void RunServerCases()
         std::printf("    said: %s\n", qPrintable(c.services.messages.value(0).text.left(60)));
         other.Rollback();
     }
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        Collection c;
+        pointAt(c, server);
+        MainWindow& w = c.Start();
+        Type(w, QStringLiteral("一"), QStringLiteral("https://1.cn/"), QStringLiteral("工作"));
+        w.按钮1->click();
+        const pid_t backend = pid_t(TestServer::BackendOf(*w.Globals().Database));
+        SelectRows(w, {0});
+        kill(backend, SIGSTOP);
+        QTimer::singleShot(3000, [backend] { kill(backend, SIGCONT); });
+        Run(
+            "修改 while the server's process is stopped for 3 s",
+            [&] {
+                w.网站名框->setText(QStringLiteral("二"));
+                w.按钮4->click();
+            },
+            &w);
+        std::printf("    said: %s\n", c.services.messages.isEmpty()
+                                          ? "nothing"
+                                          : qPrintable(c.services.messages.value(0).text.left(60)));
+    }
 }
 
 } // namespace
@@ -263,6 +287,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--server") == 0) {
+        RunServerCases();
+        return 0;
+    }
     const QString fixture = QStringLiteral(QAVEX_SHARED_DIR "/fixtures/legacy/qavex.mdb");
 
     {

@@ -261,6 +261,7 @@ inline const QString ServerPasswordNote =
 inline const QString TestConnectionButton = QStringLiteral("测试连接");
 inline const QString ConnectingToServer = QStringLiteral("正在连接服务器……");
 inline const QString CheckingPrimaryPassword = QStringLiteral("正在核对主密码……");
+inline const QString WaitingForServer = QStringLiteral("正在等待服务器回应……");
 inline const QString WaitingForKeyring = QStringLiteral("正在等待系统密钥环……");
 inline const QString MissingServerFields = QStringLiteral("请填写主机、数据库和用户");
 inline const QString ServerHoldsCollection = QStringLiteral("连接成功。服务器上已有收藏，共 %1 个网址。");

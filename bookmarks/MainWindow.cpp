@@ -83,6 +83,12 @@ MainWindow::MainWindow(ProgramGlobals& globals, RuntimeServices& services, QWidg
     m_serverLink->SetWaiter([this](const std::function<bool()>& finished) {
         return WorkProgress(this, BookmarkTexts::ConnectingToServer, m_progressDelayMs).WaitFor(finished);
     });
+    // A statement the server is slow to answer keeps the windows turning, and may be given up. Its
+    // progress comes sooner than long work's: keys typed meanwhile wait for it.
+    m_globals.Database->SetAnswerWaiter([this](const std::function<bool()>& answered) {
+        return WorkProgress(this, BookmarkTexts::WaitingForServer, std::min(m_progressDelayMs, 300))
+            .WaitFor(answered);
+    });
     // So is the Secret Service, which may be slow to answer or wait for the user to unlock it.
     SystemKeyring::SetWaiter([this](const std::function<bool()>& finished) {
         return WorkProgress(this, BookmarkTexts::WaitingForKeyring, m_progressDelayMs).WaitFor(finished);
@@ -102,6 +108,8 @@ MainWindow::~MainWindow()
 {
     OnWillBeDestroyed();
     SystemKeyring::SetWaiter({});
+    if (m_globals.Database)
+        m_globals.Database->SetAnswerWaiter({});
     if (m_globals.Vault)
         m_globals.Vault->SetWaiter({});
 }

@@ -125,9 +125,9 @@ void MainWindow::ReportRefusedChange(const QString& failure)
         return;
     }
     // The server's own reason (a role that may not insert, say) follows ours.
-    const QString reason = database.IsServer() ? database.LastError() : QString();
-    m_services.ShowMessage(FailureExplanation::WithDetail(failure, reason),
-                           MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
+    const QString said =
+        database.IsServer() ? FailureExplanation::ServerRefusal(failure, database.LastError()) : failure;
+    m_services.ShowMessage(said, MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
 }
 
 bool MainWindow::ReportGoneRow()

@@ -126,6 +126,10 @@ public:
     virtual bool Reconnect() { return IsOpen(); }
     // A lost connection stays lost: the server did not answer a look elsewhere, for this reason.
     virtual void KeepLost(const QString& /*reason*/) {}
+    // How an answer slower than a moment is waited for by the windows' thread (progress, 取消);
+    // returns false when the user gave up. Without one the thread waits within the deadline.
+    using AnswerWaiter = std::function<bool(const std::function<bool()>& answered)>;
+    virtual void SetAnswerWaiter(AnswerWaiter /*waiter*/) {}
 
     QString LastError() const { return m_lastError; }
     bool LastFailureWasDuplicate() const { return m_duplicate; }

@@ -51,6 +51,7 @@ bool RecordTable::OpenServer(const ServerAddress& server)
     });
     if (m_reconnectOnlyWhenAsked)
         store->ReconnectOnlyWhenAsked();
+    store->SetAnswerWaiter(m_answerWaiter);
     const bool opened = store->Open(server);
     m_store = std::move(store);
     return opened;
@@ -84,6 +85,13 @@ void RecordTable::ResetRecordSets()
 void RecordTable::OnConnectionLost(std::function<void(const QString& reason)> told)
 {
     m_onLost = std::move(told);
+}
+
+void RecordTable::SetAnswerWaiter(RecordStore::AnswerWaiter waiter)
+{
+    m_answerWaiter = std::move(waiter);
+    if (m_store)
+        m_store->SetAnswerWaiter(m_answerWaiter);
 }
 
 void RecordTable::ReconnectOnlyWhenAsked()

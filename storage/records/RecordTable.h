@@ -66,6 +66,9 @@ public:
     void ReconnectOnlyWhenAsked();
     // Opens a lost connection again (outside a transaction); true when the connection is there.
     bool Reconnect() { return m_store && m_store->Reconnect(); }
+    // A server's answer slower than a moment is waited for through `waiter`, which keeps the
+    // windows turning and may give up (the connection then counts as lost).
+    void SetAnswerWaiter(RecordStore::AnswerWaiter waiter);
     // The lost connection stays lost, for this reason (the server did not answer a look).
     void KeepLost(const QString& reason)
     {
@@ -157,6 +160,7 @@ private:
     ServerAddress m_address;
     std::function<void(const QString&)> m_onLost;
     bool m_reconnectOnlyWhenAsked = false;
+    RecordStore::AnswerWaiter m_answerWaiter;
     RecordSet m_current = 0;
     RecordSet m_lastHandle = 0;
     std::map<RecordSet, std::unique_ptr<RecordCursor>> m_recordSets;

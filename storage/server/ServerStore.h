@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class QDeadlineTimer;
 class QSocketNotifier;
 struct pg_conn;
 struct pg_result;
@@ -70,6 +71,7 @@ public:
     void ReconnectOnlyWhenAsked() override { m_reconnectOnlyWhenAsked = true; }
     bool Reconnect() override;
     void KeepLost(const QString& reason) override;
+    void SetAnswerWaiter(AnswerWaiter waiter) override { m_answerWaiter = std::move(waiter); }
 
 private:
     friend class ServerRowWriter;
@@ -83,6 +85,10 @@ private:
     // Sends with `send` and reads the answer, failing the connection after AnswerDeadlineMs.
     Answer Exchange(const std::function<int(pg_conn*)>& send);
     bool SetNonblocking();
+    enum class Wait { Ready, Failed, TimedOut, GivenUp };
+    // Until the socket is ready for the answer (or to take more of what is sent): here for a
+    // moment, then through the answer waiter when there is one.
+    Wait WaitForSocket(bool writing, const QDeadlineTimer& deadline);
     // A statement of the session's own (begin, listen), no values.
     Answer RunPlain(const QByteArray& statement);
     void NoteAnswerFailure(pg_result* answer, bool commitFailure = false);
@@ -109,6 +115,9 @@ private:
     QPointer<QObject> m_watcher;
     std::function<void()> m_onOtherChanges;
     std::unique_ptr<QSocketNotifier> m_connectionWatch;
+    AnswerWaiter m_answerWaiter;
+    // An answer is being waited for with the windows turning: nothing else may use the connection.
+    bool m_waitingAside = false;
     std::map<QString, QByteArray> m_statements;
     qint64 m_statementCount = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

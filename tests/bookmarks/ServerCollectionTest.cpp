@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -485,6 +486,66 @@ private slots:
                  qPrintable(c.services.messages[1].text));
         QCOMPARE(w.网站名框->text(), QStringLiteral("二"));
         QVERIFY(!ServerColumn(server, Tables::Bookmarks, Columns::Name).contains(QStringLiteral("二")));
+    }
+
+    // A server that stops answering in the middle of a statement (its process stopped) holds the
+    // window no longer than a moment: progress with 取消; given up, the act is refused and said, what
+    // was typed stays, and once the server answers again the next act goes through.
+    void statementAnsweredSlowlyKeepsTheWindowTurning()
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        Collection c;
+        PointAt(c, server);
+        MainWindow& w = c.Start();
+        w.SetProgressDelay(0);
+        Type(w, QStringLiteral("之前"), QStringLiteral("https://before.cn/"), QStringLiteral("默认"));
+        QTest::keyClick(w.网站名框, Qt::Key_Return);
+        const pid_t backend = pid_t(TestServer::BackendOf(*w.Globals().Database));
+        QVERIFY(backend > 0);
+        QVERIFY(kill(backend, SIGSTOP) == 0);
+        CancelProgressLater cancel(300, BookmarkTexts::WaitingForServer);
+        LoopTurns loop;
+        Type(w, QStringLiteral("等待中"), QStringLiteral("https://waiting.cn/"), QStringLiteral("默认"));
+        QTest::keyClick(w.网站名框, Qt::Key_Return);
+        kill(backend, SIGCONT);
+        QCOMPARE(cancel.shown, 1);
+        QVERIFY(loop.turns >= 3);
+        QVERIFY(!c.services.messages.isEmpty());
+        QVERIFY2(c.services.messages.last().text.contains(QStringLiteral("已停止等待服务器回应")),
+                 qPrintable(c.services.messages.last().text));
+        QVERIFY(!Names(w).contains(QStringLiteral("等待中")));
+        QCOMPARE(w.网站名框->text(), QStringLiteral("等待中"));
+
+        const qsizetype said = c.services.messages.size();
+        QCoreApplication::processEvents();
+        QTest::keyClick(w.网站名框, Qt::Key_Return);
+        QTRY_VERIFY(Names(w).contains(QStringLiteral("等待中")));
+        QCOMPARE(c.services.messages.size(), said);
+    }
+
+    // A row another machine holds is not waited for: the act is refused at once, saying why.
+    void rowHeldElsewhereIsSaidAsSuch()
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        Collection c;
+        PointAt(c, server);
+        MainWindow& w = c.Start();
+        Type(w, QStringLiteral("一"), QStringLiteral("https://1.cn/"), QStringLiteral("工作"));
+        w.按钮1->click();
+        RecordTable other;
+        QVERIFY(other.OpenServer(server));
+        QVERIFY(other.BeginTransaction());
+        QVERIFY(other.Update(Tables::Bookmarks, QStringLiteral("备注=?"), {}, {QStringLiteral("held")}));
+        SelectRows(w, {0});
+        w.网站名框->setText(QStringLiteral("二"));
+        w.按钮4->click();
+        other.Rollback();
+        QCOMPARE(c.services.messages.size(), 1);
+        QVERIFY2(c.services.messages[0].text.startsWith(
+                     QStringLiteral("修改失败：另一台电脑正在修改这些数据。没有保存。请稍后再试。")),
+                 qPrintable(c.services.messages[0].text));
+        const QStringList stored = ServerColumn(server, Tables::Bookmarks, Columns::Name);
+        QVERIFY(stored.contains(QStringLiteral("一")) && !stored.contains(QStringLiteral("二")));
     }
 
     void serverBackAfterStartIsUsedAtTheNextAct()

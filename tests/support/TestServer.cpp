@@ -2,6 +2,7 @@
 
 #include "RecordTable.h"
 #include "ServerSchema.h"
+#include "StorageNames.h"
 
 #include <QTest>
 
@@ -54,6 +55,14 @@ ServerAddress NewCollection()
         qFatal("cannot make a collection on %s: %s", qPrintable(server.Label()),
                qPrintable(records.LastError()));
     return server;
+}
+
+qint64 BackendOf(RecordTable& collection)
+{
+    return collection.ReadRows(Tables::Bookmarks, {QStringLiteral("max(pg_backend_pid())")}, {})
+        .value(0)
+        .value(0)
+        .toLongLong();
 }
 
 void DropConnections(const ServerAddress& server)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class RecordTable;
+
 // The throw-away PostgreSQL cluster tests run beside (tests/support/with_postgres.sh), read from the
 // PG* variables pg_virtualenv sets.
 namespace TestServer {
@@ -17,6 +19,9 @@ ServerAddress NewDatabase();
 ServerAddress NewCollection();
 // Ends every other connection to the database, as a server restart or a network cut would.
 void DropConnections(const ServerAddress& server);
+// The server process answering `collection`'s connection (to stop and go on with signals); 0 when
+// it holds no bookmark to ask through.
+qint64 BackendOf(RecordTable& collection);
 
 } // namespace TestServer
 
