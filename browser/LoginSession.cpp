@@ -24,9 +24,11 @@ LoginSession::LoginSession(BrowserWindow& browser, bool& busy, OpenedBookmark bo
 {
     connect(browser.网页框->page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
-                // ERR_ABORTED is a load overtaken by another: the one that comes decides.
-                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-                    info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                // ERR_ABORTED is a load overtaken by another: the one that comes decides. The
+                // engine's own error page, loaded after a failure, is no page of the site's.
+                if ((info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+                     info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) &&
+                    !info.isErrorPage())
                     m_pageFailed = false;
                 else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != -3)
                     m_pageFailed = true;
