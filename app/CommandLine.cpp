@@ -7,7 +7,6 @@
 #include "DatabaseFile.h"
 #include "IniFile.h"
 #include "RecordTable.h"
-#include "SafeFile.h"
 #include "ServerSchema.h"
 #include "SingleInstance.h"
 #include "StorageNames.h"
@@ -94,13 +93,13 @@ int Export(const QString& file, const QString& programDirectory)
     QString problem;
     if (!OpenExisting(database, programDirectory, problem))
         return Fail(problem);
-    const BookmarkTransfer::Exported exported = BookmarkTransfer::Export(database, file);
+    const BookmarkTransfer::Exported exported = BookmarkTransfer::Export(database, file, {}, true);
     if (exported.failed)
         return Fail(TransferTexts::CannotReadBookmarks);
-    if (!WriteFileSafely(file, exported.bytes))
+    if (exported.notWritten)
         return Fail(TransferTexts::CannotWriteFile + QDir::toNativeSeparators(file));
-    Say(stdout, BookmarkTransfer::Report(exported));
-    return Done;
+    Say(exported.missed > 0 ? stderr : stdout, BookmarkTransfer::Report(exported));
+    return exported.missed > 0 ? Failed : Done;
 }
 
 int Import(const QString& file, const QString& programDirectory)

@@ -46,6 +46,7 @@ SQL
     timed sh -c "sqlite3 '$work/y.mdb' <'$work/import.sql'"
 }
 qavex_export() { rm -f "$work/out.txt"; timed "$work/q/qavex" --export "$work/out.txt"; }
+html_export() { rm -f "$work/out.html"; timed "$work/q/qavex" --export "$work/out.html"; }
 shell_export() {
     cat >"$work/export.sql" <<SQL
 .mode list
@@ -103,8 +104,8 @@ for n in $counts; do
     awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++)
         printf "网站名称第%d个|https://www.例子%d.中国/登录|分类%d号|备注%d\r\n", i, i, i % 50, i }' >"$work/in.txt"
     paired "\`--import\` of \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×" qavex_import shell_import "$work/in.txt"
-    paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "—" qavex_export shell_export "$work/in.txt"
-    "$work/q/qavex" --export "$work/out.html" >/dev/null
+    paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×, ≤ 200 MB" qavex_export shell_export "$work/in.txt"
+    paired "\`--export\` to bookmark HTML, $n (yardstick: its \"|\" export)" "≤ 1.5×, ≤ 200 MB" html_export qavex_export "$work/in.txt"
     paired "\`--import\` of bookmark HTML, $n (yardstick: its \"|\" import)" "≤ 1.5×, ≤ 300 MB" html_import qavex_import "$work/in.txt"
     if [ "$server" = 1 ] && [ "$n" -le 100000 ]; then
         paired "\`--import\` on the server, $n (yardstick: psql's COPY, same tables and indexes)" "—" server_import psql_copy "$work/in.txt"

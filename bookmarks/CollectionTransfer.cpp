@@ -14,7 +14,6 @@
 #include "DatabaseFile.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
-#include "SafeFile.h"
 #include "StorageNames.h"
 #include "WorkProgress.h"
 
@@ -40,18 +39,22 @@ void CollectionTransfer::ExportData()
         path += QStringLiteral(".txt");
 
     WorkProgress progress(&m_window, BookmarkTexts::ExportingBookmarks, m_window.ProgressDelay());
+    // Written as the rows are read, and in place only when all was: a cut file is never left.
     const BookmarkTransfer::Exported exported =
         BookmarkTransfer::Export(*m_globals.Database, path, progress.Callback());
-    const bool completed =
-        !exported.failed && !exported.cancelled && progress.Step(exported.count, exported.count);
-    if (exported.failed || !completed || exported.count == 0)
-        progress.Close();
+    progress.Close();
     if (exported.failed) {
         m_services.ShowMessage(BookmarkTexts::CannotReadBookmarks, MessageStyle::Ok | MessageStyle::ErrorIcon,
                                BookmarkTexts::ErrorTitle, &m_window);
         return;
     }
-    if (!completed) {
+    if (exported.notWritten) {
+        m_services.ShowMessage(BookmarkTexts::CannotWriteFile + QDir::toNativeSeparators(path),
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
+        return;
+    }
+    if (exported.cancelled) {
         m_services.ShowMessage(BookmarkTexts::ExportCancelled,
                                MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
         return;
@@ -59,16 +62,6 @@ void CollectionTransfer::ExportData()
     if (exported.count == 0) {
         m_services.ShowMessage(BookmarkTexts::NothingToExport,
                                MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
-        return;
-    }
-    const QByteArray& bytes = exported.bytes;
-    // Written whole or not at all: an export that fails half-way must not leave a cut file behind.
-    const bool written = WriteFileSafely(path, bytes);
-    progress.Close();
-    if (!written) {
-        m_services.ShowMessage(BookmarkTexts::CannotWriteFile + QDir::toNativeSeparators(path),
-                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
-                               &m_window);
         return;
     }
     m_services.ShowMessage(BookmarkTransfer::Report(exported),

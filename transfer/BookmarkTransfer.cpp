@@ -1,6 +1,7 @@
 #include "BookmarkTransfer.h"
 
 #include "BookmarkHtmlReader.h"
+#include "BookmarkHtmlWriter.h"
 #include "BookmarkTextReader.h"
 #include "ReadAheadSource.h"
 #include "RecordTable.h"
@@ -11,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSaveFile>
 #include <QSet>
 
 namespace BookmarkTransfer {
@@ -166,37 +168,115 @@ QString Report(const Result& result, int notPages, const QList<BookmarkTextFile:
 namespace {
 
 const QStringList ExportedFields{Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
+const QStringList LinkFields{Columns::Name, Columns::Address, Columns::Remark};
+// What is gathered before it goes to the file.
+constexpr qsizetype PartBytes = 1 << 20;
+
+// Where each category's links stand in bookmark HTML, for the database to sort the rows by.
+const QString FolderOrderTable = QStringLiteral("导出次序");
+
+bool NoteFolderOrder(RecordTable& database, const QStringList& categories, const BookmarkHtmlWriter& writer)
+{
+    if (!database.RunSchemaStatement(QStringLiteral("drop table if exists ") + FolderOrderTable) ||
+        !database.RunSchemaStatement(QStringLiteral("create temp table %1(%2 text primary key, 次序 bigint)")
+                                         .arg(FolderOrderTable, Columns::Category)))
+        return false;
+    const QString insert = QStringLiteral("insert into %1(%2, 次序) values (coalesce(?, ''), ?)")
+                               .arg(FolderOrderTable, Columns::Category);
+    // One transaction: a collection of many categories would otherwise wait for the disk at each.
+    RecordStore& store = *database.Store();
+    if (!store.Begin())
+        return false;
+    for (const QString& category : categories)
+        if (!store.Change(insert, {category, qint64(writer.FolderOrderOf(category))}, false)) {
+            store.Rollback();
+            return false;
+        }
+    return store.Commit();
+}
+
+// Every category once, in the order its first bookmark was stored: the folders of bookmark HTML.
+std::optional<QStringList> CategoriesInOrder(RecordTable& database)
+{
+    QStringList categories;
+    const bool read = database.ForEachRow(
+        Tables::Bookmarks, {QStringLiteral("coalesce(%1, '')").arg(Columns::Category)},
+        QStringLiteral("1=1 group by coalesce(%1, '') order by min(ID)").arg(Columns::Category), {},
+        [&](const QStringList& row) {
+            categories.append(row[0]);
+            return true;
+        });
+    if (!read)
+        return std::nullopt;
+    return categories;
+}
 
 } // namespace
 
-Exported Export(RecordTable& database, const QString& path, const Progress& progress)
+Exported Export(RecordTable& database, const QString& path, const Progress& progress, bool evenEmpty)
 {
     Exported exported;
-    const auto stopped = [&] {
-        // Asked once more: a progress that stopped says so again; otherwise the database failed.
-        exported.cancelled = progress && !progress(exported.count, 0);
-        exported.failed = !exported.cancelled;
-        exported.bytes.clear();
-        return exported;
-    };
-    if (IsBookmarkHtmlFile(path)) {
-        const std::optional<QList<BookmarkTextFile::Line>> lines = ReadAll(database, progress);
-        if (!lines)
-            return stopped();
-        exported.count = lines->size();
-        exported.bytes = BookmarkHtmlFile::Format(*lines, &exported.flattened);
+    QSaveFile file(path);
+    // Writing straight into the old file when no temporary can be made would lose it on failure.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        exported.notWritten = true;
         return exported;
     }
     const qint64 total = progress ? CountOf(database) : 0;
-    const bool read =
-        database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {}, [&](const QStringList& row) {
-            if (progress && !progress(exported.count, total))
-                return false;
-            exported.bytes += BookmarkTextFile::Format({row[0], row[1], row[2], row[3]}, &exported.mended);
-            ++exported.count;
-            return true;
-        });
-    return read ? exported : stopped();
+    if (progress && !progress(0, total)) {
+        exported.cancelled = true;
+        return exported;
+    }
+    const auto output = [&](const QByteArray& part) {
+        exported.notWritten = file.write(part) != part.size();
+        return !exported.notWritten;
+    };
+    const auto written = [&] {
+        ++exported.count;
+        exported.cancelled = progress && !progress(exported.count, total);
+        return !exported.cancelled;
+    };
+    bool whole = false;
+    if (IsBookmarkHtmlFile(path)) {
+        const std::optional<QStringList> categories = CategoriesInOrder(database);
+        BookmarkHtmlWriter writer(categories.value_or(QStringList()), output);
+        // The rows in their folders' order, sorted by the database (in bounded memory): the
+        // order is given it as a table of its own for the time of the export.
+        whole = categories && NoteFolderOrder(database, *categories, writer) &&
+                database.ForEachRow(
+                    Tables::Bookmarks, ExportedFields,
+                    QStringLiteral("1=1 order by (select 次序 from %1 where %1.%2 = coalesce(%3.%2, '')), ID")
+                        .arg(FolderOrderTable, Columns::Category, Tables::Bookmarks),
+                    {},
+                    [&](const QStringList& row) {
+                        return writer.Add({row[0], row[1], row[2], row[3]}) && written();
+                    }) &&
+                writer.Finish();
+        database.RunSchemaStatement(QStringLiteral("drop table if exists ") + FolderOrderTable);
+        exported.flattened = writer.Flattened();
+        // Rows of a category stored after the folders were laid out (by another machine).
+        exported.missed = writer.Misplaced();
+        exported.count -= exported.missed;
+    } else {
+        QByteArray part;
+        whole = database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {}, [&](const QStringList& row) {
+            part += BookmarkTextFile::Format({row[0], row[1], row[2], row[3]}, &exported.mended);
+            if (part.size() >= PartBytes) {
+                if (!output(part))
+                    return false;
+                part.resize(0);
+            }
+            return written();
+        }) && output(part);
+    }
+    exported.failed = !whole && !exported.cancelled && !exported.notWritten;
+    if (!whole || (exported.count == 0 && !evenEmpty)) {
+        file.cancelWriting();
+        return exported;
+    }
+    exported.notWritten = !file.flush() || file.error() != QFileDevice::NoError || !file.commit();
+    return exported;
 }
 
 QString Report(const Exported& exported)
@@ -206,24 +286,9 @@ QString Report(const Exported& exported)
         report += TransferTexts::ExportMended.arg(exported.mended);
     if (exported.flattened > 0)
         report += TransferTexts::ExportFlattened.arg(exported.flattened).arg(BookmarkHtmlFile::DeepestFolder);
+    if (exported.missed > 0)
+        report += TransferTexts::ExportMissed.arg(exported.missed);
     return report;
-}
-
-std::optional<QList<BookmarkTextFile::Line>> ReadAll(RecordTable& database, const Progress& progress)
-{
-    const qint64 total = progress ? CountOf(database) : 0;
-    QList<BookmarkTextFile::Line> lines;
-    lines.reserve(total);
-    const bool read =
-        database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {}, [&](const QStringList& row) {
-            if (progress && !progress(lines.size(), total))
-                return false;
-            lines.append({row[0], row[1], row[2], row[3]});
-            return true;
-        });
-    if (!read)
-        return std::nullopt;
-    return lines;
 }
 
 bool IsBookmarkHtmlFile(const QString& path)

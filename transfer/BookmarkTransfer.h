@@ -56,20 +56,20 @@ std::unique_ptr<BookmarkLineSource> Reader(QIODevice& device, const QString& pat
 // "已导入 N 个网址", with what was left out and why.
 QString Report(const Result& result, int notPages, const QList<BookmarkTextFile::Skipped>& skipped = {});
 
-// Every bookmark's four fields, in the database's order.
-// nullopt: `progress` stopped it, or the database could not be read to the end.
-std::optional<QList<BookmarkTextFile::Line>> ReadAll(RecordTable& database, const Progress& progress = {});
 struct Exported {
-    QByteArray bytes;
-    qsizetype count = 0;
-    bool cancelled = false; // `progress` stopped it
-    bool failed = false;    // the database could not be read to the end
-    int mended = 0;         // "|" text: fields whose "|" or line break was written otherwise
-    int flattened = 0;      // bookmark HTML: categories nested deeper than folders go
+    qsizetype count = 0;     // rows written
+    bool cancelled = false;  // `progress` stopped it
+    bool failed = false;     // the database could not be read to the end
+    bool notWritten = false; // the file could not be made or written
+    int mended = 0;          // "|" text: fields whose "|" or line break was written otherwise
+    int flattened = 0;       // bookmark HTML: categories nested deeper than folders go
+    qsizetype missed = 0;    // bookmark HTML: rows of a category added during the export
 };
-// The file's bytes for every bookmark, in the format its name asks for: the "|" text is made row
-// by row as the rows are read, bookmark HTML from all of them. Bytes only when neither flag is set.
-Exported Export(RecordTable& database, const QString& path, const Progress& progress = {});
+// Writes every bookmark to `path` as the rows are read, in the format its name asks for; the file
+// takes the place of one there only when all was written, and not at all when there was nothing to
+// write (unless `evenEmpty`) or any flag is set. `progress` is told the rows written.
+Exported Export(RecordTable& database, const QString& path, const Progress& progress = {},
+                bool evenEmpty = false);
 // "已导出 N 个网址", with what was written otherwise than stored.
 QString Report(const Exported& exported);
 // By the file's name: .htm and .html are bookmark HTML, anything else the "|" text.

@@ -34,6 +34,7 @@ inline const QString CannotWriteFile = QStringLiteral("无法写入文件：");
 inline const QString Exported = QStringLiteral("已导出 %1 个网址");
 inline const QString ExportMended =
     QStringLiteral("，%1 个字段中的“|”写作“｜”、换行写作空格（这种格式无法保存它们）");
+inline const QString ExportMissed = QStringLiteral("，%1 个导出途中新增的网址未导出，请再导出一次");
 inline const QString ExportFlattened = QStringLiteral("，%1 个分类超过 %2 层，更深的层级合并写在第 %2 层");
 inline const QString CollectionInUse = QStringLiteral("qavex 正在使用这个收藏，请关闭它的窗口后再导入");
 inline const QString CannotReadFile = QStringLiteral("无法打开文件：");

@@ -123,10 +123,11 @@ bool ServerStore::Open(const ServerAddress& server)
     // A server that does not answer is a failure within seconds, not a window that hangs; a
     // network that drops silently is noticed by the keepalives within a minute; a row another
     // machine holds locked fails the act after a few seconds rather than holding it until released.
+    // The server's notices ("does not exist, skipping") are not for the user's terminal.
     m_db.setConnectOptions(
         QStringLiteral("connect_timeout=5;application_name=qavex;keepalives=1;"
                        "keepalives_idle=30;keepalives_interval=10;keepalives_count=3;tcp_user_timeout=%1;"
-                       "options='-c %2 -c %3'")
+                       "options='-c %2 -c %3 -c client_min_messages=warning'")
             .arg(AnswerDeadlineMs)
             .arg(QLatin1String(LockTimeoutSetting), QLatin1String(StatementTimeoutSetting)));
     m_open = m_db.open();

@@ -1,6 +1,7 @@
 #include "BookmarkListModel.h"
 #include "BookmarkListView.h"
 #include "BookmarkTexts.h"
+#include "BookmarkTransfer.h"
 #include "Collection.h"
 #include "CommandLine.h"
 #include "DatabaseLocationDialog.h"
@@ -682,6 +683,23 @@ private slots:
         QFile output(c.Path(QStringLiteral("out.txt")));
         QVERIFY(output.open(QIODevice::ReadOnly));
         QVERIFY(output.readAll().contains("https://yi.cn/"));
+        // Bookmark HTML is sorted into its folders by the server: a row with no category at all
+        // (the server orders those last, the file first) is written like one of category "".
+        QVERIFY(after.Insert(Tables::Bookmarks, Columns::Address + u',' + Columns::Category,
+                             {QStringLiteral("https://liu.cn/"), QStringLiteral("后来")}));
+        QCOMPARE(
+            CommandLine::Run({QStringLiteral("--export"), c.Path(QStringLiteral("out.html"))}, c.Path({})),
+            0);
+        QFile html(c.Path(QStringLiteral("out.html")));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        QCOMPARE(html.readAll(),
+                 BookmarkTransfer::Format(c.Path(QStringLiteral("out.html")),
+                                          {{"甲", "https://jia.cn/", "工作", {}},
+                                           {"乙", "https://yi.cn/", "工作", {}},
+                                           {"丙\t名", "https://bing.cn/", "工作", "C:\\目录\\n"},
+                                           {"丁", "https://ding.cn/", "工作", {}},
+                                           {{}, "https://wu.cn/", {}, {}},
+                                           {{}, "https://liu.cn/", "后来", {}}}));
         QVERIFY(!QFile::exists(c.Path(DatabaseFileName)));
 
         ServerAddress nowhere = server;

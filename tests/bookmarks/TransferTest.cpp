@@ -210,6 +210,72 @@ private slots:
         QVERIFY(Bookmarks(to).contains(QStringLiteral("名称｜带竖线|http://a/|分｜类|一行 二行 三行")));
     }
 
+    void exportIsTheFormatOfTheStoredRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("| text") << QStringLiteral("rows.txt");
+        QTest::newRow("bookmark HTML") << QStringLiteral("rows.html");
+    }
+
+    // Written as read, a folder's links asked for as it is written: the file is what the whole
+    // list, held at once, formats to, with categories interleaved, nested and deeper than folders go.
+    void exportIsTheFormatOfTheStoredRows()
+    {
+        QFETCH(QString, name);
+        QStringList deep;
+        for (int level = 0; level < 70; ++level)
+            deep.append(QStringLiteral("层%1").arg(level));
+        const QStringList categories{QStringLiteral("甲"), QStringLiteral("乙/丙"), QStringLiteral("乙"),
+                                     deep.join(u'/'), QStringLiteral("<&\"'>")};
+        QList<Collection::Bookmark> bookmarks;
+        QList<BookmarkTextFile::Line> lines;
+        for (int i = 0; i < 3000; ++i) {
+            const QString category = categories[(i * 7 + i / 5) % categories.size()];
+            const QString remark = i % 3 ? QString() : QStringLiteral("备注%1 <b>").arg(i);
+            bookmarks.append({QStringLiteral("站%1").arg(i),
+                              QStringLiteral("https://s%1.cn/?a=1&b=2").arg(i),
+                              category,
+                              remark,
+                              {}});
+            lines.append({bookmarks.last().name, bookmarks.last().address, category, remark});
+        }
+        Collection c;
+        c.Seed(categories, bookmarks);
+        MainWindow& w = c.Start();
+        const QString file = m_files.filePath(name);
+        c.services.fileAnswers.enqueue(file);
+        Choose(w, QStringLiteral("导出数据"));
+        QCOMPARE(ReadBytes(file), BookmarkTransfer::Format(file, lines));
+        QVERIFY2(c.services.messages.last().text.startsWith(QStringLiteral("已导出 3000 个网址")),
+                 qPrintable(c.services.messages.last().text));
+    }
+
+    // Stopped half-way, or a database that fails, the file there before stays as it was.
+    void exportStoppedKeepsTheFileThereBefore()
+    {
+        QList<Collection::Bookmark> bookmarks;
+        for (int i = 0; i < 3000; ++i)
+            bookmarks.append({QStringLiteral("站%1").arg(i),
+                              QStringLiteral("https://s%1.cn/").arg(i),
+                              QStringLiteral("类%1").arg(i % 3),
+                              {},
+                              {}});
+        Collection c;
+        c.Seed({QStringLiteral("类0"), QStringLiteral("类1"), QStringLiteral("类2")}, bookmarks);
+        c.Start();
+        for (const QString& name : {QStringLiteral("kept.txt"), QStringLiteral("kept.html")}) {
+            const QString file = m_files.filePath(name);
+            WriteBytes(file, "before");
+            const BookmarkTransfer::Exported exported = BookmarkTransfer::Export(
+                *c.Globals().Database, file, [](qint64 done, qint64) { return done < 2500; });
+            QVERIFY(exported.cancelled && !exported.failed && !exported.notWritten);
+            QCOMPARE(exported.count, 2500);
+            QCOMPARE(ReadBytes(file), QByteArray("before"));
+            QCOMPARE(QDir(m_files.path()).entryList({name + QStringLiteral("*")}, QDir::Files | QDir::Hidden),
+                     QStringList{name});
+        }
+    }
+
     void exportOfNothingOrToNowhere()
     {
         Collection c;
