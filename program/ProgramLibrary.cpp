@@ -1,8 +1,11 @@
 #include "BookmarkOpener.h"
 #include "BookmarkTexts.h"
+#include "BrowserLinkPath.h"
+#include "BrowserLinkServer.h"
 #include "ChineseInterface.h"
 #include "CommandLine.h"
 #include "DesktopHotKeyService.h"
+#include "ExtensionRequests.h"
 #include "LauncherAbi.h"
 #include "MainWindow.h"
 #include "ProgramDirectory.h"
@@ -85,6 +88,11 @@ int StartQavex(LauncherArguments* arguments)
         auto* mainWindow = new MainWindow(*globals, services);
         instance.ShowOnRequest(mainWindow);
         new BookmarkOpener(*mainWindow, *globals, services);
+        // The browser extension's messages, for as long as the window lives. Without it qavex
+        // works as before; the host then tells the extension that qavex is not there.
+        auto* link = new BrowserLinkServer(&ExtensionRequests::Answer, mainWindow);
+        if (!link->Listen(BrowserLinkPath()))
+            qWarning("qavex: %s", qPrintable(link->ErrorString()));
         if (!copiedFrom.isEmpty()) {
             QTimer::singleShot(0, mainWindow, [&services, mainWindow, copiedFrom] {
                 services.ShowMessage(BookmarkTexts::CollectionCopied.arg(

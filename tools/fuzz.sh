@@ -2,8 +2,9 @@
 # Builds the fuzz targets with clang's libFuzzer in build-fuzz/ and runs each for SECONDS (default
 # 60): the settings reader, the "|" text reader, the hex text decoder, the legacy database
 # reader through its process boundary, the bookmark HTML reader and writer, the browser
-# profile readers, and the authenticator secret parser. A crash stops the script; its input is kept in
-# build-fuzz/artifacts/ to become a fixture of an ordinary test.
+# profile readers, the authenticator secret parser and the browser host's frame reader. A crash
+# stops the script; its input is kept in build-fuzz/artifacts/ to become a fixture of an ordinary
+# test.
 #   tools/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ export QAVEX_JET_READER=$PWD/build-fuzz/qavex-jet-reader
 mkdir -p build-fuzz/artifacts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in settings textfile hextext legacy bookmarkhtml browserprofile otpsecret; do
+for target in settings textfile hextext legacy bookmarkhtml browserprofile otpsecret nativeframes; do
     corpus=("$work/$target")
     mkdir -p "$work/$target"
     if [ "$target" = legacy ]; then

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+namespace BrowserLinkTexts {
+inline const QString NotPaired = QStringLiteral("未配对");
+} // namespace BrowserLinkTexts
