@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,13 +106,17 @@ void BrowserLinkServer::Read(QLocalSocket* socket)
             frame->problem == NativeFrames::Reader::Problem::None
                 ? QJsonDocument::fromJson(QByteArray::fromStdString(frame->message)).object()
                 : QJsonObject();
-        QJsonObject answer = request.isEmpty()
-                                 ? QJsonObject{{QStringLiteral("ok"), false},
-                                               {QStringLiteral("error"), HostLinkTexts::NotJson}}
-                                 : m_answering(request);
         const QJsonValue id = request.value(QStringLiteral("requestId"));
-        if (!id.isUndefined())
-            answer.insert(QStringLiteral("requestId"), id);
-        Send(*socket, answer);
+        // A host gone by the time the user has decided gets nothing.
+        const Reply reply = [socket = QPointer<QLocalSocket>(socket), id](QJsonObject answer) {
+            if (!id.isUndefined())
+                answer.insert(QStringLiteral("requestId"), id);
+            if (socket)
+                Send(*socket, answer);
+        };
+        if (request.isEmpty())
+            reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), HostLinkTexts::NotJson}});
+        else
+            m_answering(request, reply);
     }
 }

@@ -17,8 +17,10 @@ class QLocalSocket;
 class BrowserLinkServer : public QObject {
     Q_OBJECT
 public:
-    // The answer to one request (an object the extension reads); the request's ID is added to it.
-    using Answering = std::function<QJsonObject(const QJsonObject& request)>;
+    // Answers one request through `reply` (an object the extension reads), now or later (once the
+    // user has decided); the request's ID is added to it.
+    using Reply = std::function<void(const QJsonObject& answer)>;
+    using Answering = std::function<void(const QJsonObject& request, const Reply& reply)>;
 
     BrowserLinkServer(Answering answering, QObject* parent = nullptr);
     ~BrowserLinkServer() override;

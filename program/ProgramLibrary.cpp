@@ -2,12 +2,14 @@
 #include "BookmarkTexts.h"
 #include "BrowserLinkPath.h"
 #include "BrowserLinkServer.h"
+#include "BrowserLinkTexts.h"
 #include "ChineseInterface.h"
 #include "CommandLine.h"
 #include "DesktopHotKeyService.h"
 #include "ExtensionRequests.h"
 #include "LauncherAbi.h"
 #include "MainWindow.h"
+#include "PasswordAccess.h"
 #include "ProgramDirectory.h"
 #include "ProgramGlobals.h"
 #include "QtRuntimeServices.h"
@@ -19,12 +21,33 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// Asked in the window, which comes to the front for it; 否 is the default, and closing the question
+// says no.
+void AskToPair(QWidget* window, const QString& browser, const QString& extension,
+               std::function<void(bool)> decided)
+{
+    auto* question = new QMessageBox(QMessageBox::Question, BrowserLinkTexts::QuestionTitle,
+                                     BrowserLinkTexts::PairingQuestion.arg(browser, extension),
+                                     QMessageBox::Yes | QMessageBox::No, window);
+    question->setDefaultButton(QMessageBox::No);
+    question->setEscapeButton(QMessageBox::No);
+    question->setObjectName(QStringLiteral("配对询问"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(question, &QMessageBox::finished, question,
+                     [decided = std::move(decided)](int result) { decided(result == QMessageBox::Yes); });
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    question->open();
+}
 
 int StartQavex(LauncherArguments* arguments)
 {
@@ -90,7 +113,29 @@ int StartQavex(LauncherArguments* arguments)
         new BookmarkOpener(*mainWindow, *globals, services);
         // The browser extension's messages, for as long as the window lives. Without it qavex
         // works as before; the host then tells the extension that qavex is not there.
-        auto* link = new BrowserLinkServer(&ExtensionRequests::Answer, mainWindow);
+        auto* requests = new ExtensionRequests(
+            [globals = globals.get()] {
+                return ExtensionRequests::Reach{globals->Database.get(), globals->Vault.get()};
+            },
+            [mainWindow](const QString& browser, const QString& extension,
+                         std::function<void(bool)> decided) {
+                AskToPair(mainWindow, browser, extension, std::move(decided));
+            },
+            mainWindow);
+        requests->SetUnlockPrompt([&services, globals = globals.get(), mainWindow] {
+            // After the answer has gone: the prompt waits for the user.
+            QTimer::singleShot(0, mainWindow, [&services, globals, mainWindow] {
+                if (globals->Vault)
+                    PasswordAccess(*globals->Vault, services, mainWindow).Unlock();
+            });
+        });
+        QObject::connect(requests, &ExtensionRequests::collectionChanged, mainWindow,
+                         &MainWindow::FollowOtherChanges);
+        auto* link = new BrowserLinkServer(
+            [requests](const QJsonObject& request, const BrowserLinkServer::Reply& reply) {
+                requests->Answer(request, reply);
+            },
+            mainWindow);
         if (!link->Listen(BrowserLinkPath()))
             qWarning("qavex: %s", qPrintable(link->ErrorString()));
         if (!copiedFrom.isEmpty()) {

@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite
           libpsl-dev publicsuffix libuchardet-dev clang-14 libclang-rt-14-dev
           libsqlite3-dev libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
           postgresql postgresql-common libqt6sql6-psql libpq-dev python3
-          liboath-dev libzbar-dev qrencode python3-pyotp)
+          liboath-dev libzbar-dev qrencode python3-pyotp
+          chromium firefox-esr node-tweetnacl nodejs)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -49,3 +49,14 @@ inline const QString KeyringItem = QStringLiteral("密钥环项");
 inline const QString KeyringMode = QStringLiteral("系统密钥环");
 inline const QString PrimaryPasswordMode = QStringLiteral("主密码");
 } // namespace Protection
+
+// The browser extensions the user let read the logins: one row each, the key of its messages sealed
+// like the passwords. There only once one was paired.
+namespace Pairings {
+inline const QString Table = QStringLiteral("浏览器扩展");
+inline const QString Id = QStringLiteral("配对标识");
+inline const QString Browser = QStringLiteral("浏览器");
+inline const QString Extension = QStringLiteral("扩展标识");
+inline const QString Key = QStringLiteral("配对密钥");
+inline const QString PairedAt = QStringLiteral("配对时间");
+} // namespace Pairings

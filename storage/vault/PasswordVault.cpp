@@ -432,29 +432,49 @@ std::optional<PasswordVault::Setting> PasswordVault::Wrap(const SecretBytes& key
 bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes* oldKey, VaultError& error)
 {
     // Passwords and authenticator secrets are kept alike: sealed together, opened together, each
-    // bound to its row and its site.
+    // bound to its row and its site. The keys of paired browser extensions go with them (bound to
+    // their row alone).
+    return ResealTable({Tables::Bookmarks, Columns::Address, {Columns::Password, Columns::OtpSecret}}, seal,
+                       key, oldKey, error) &&
+           (!m_records.HasColumns(Pairings::Table, {Pairings::Key}) ||
+            ResealTable({Pairings::Table, {}, {Pairings::Key}}, seal, key, oldKey, error));
+}
+
+bool PasswordVault::ResealTable(const SealedColumns& sealed, bool seal, const SecretBytes& key,
+                                const SecretBytes* oldKey, VaultError& error)
+{
     struct Row {
         qint64 id;
         QString address;
-        QString values[2];
+        QStringList values;
     };
-    const QString* const columns[2] = {&Columns::Password, &Columns::OtpSecret};
+    QStringList fields{Columns::Id};
+    if (!sealed.addressColumn.isEmpty())
+        fields.append(sealed.addressColumn);
+    fields += sealed.columns;
+    QStringList anyStored;
+    for (const QString& column : sealed.columns)
+        anyStored.append(column + QStringLiteral("<>''"));
     QList<Row> rows;
-    for (RecordSet set = m_records.Query(Tables::Bookmarks, QStringLiteral("ID,地址,密码,动态验证码密钥"),
-                                         QStringLiteral("密码<>'' or 动态验证码密钥<>''"));
-         set != 0 && !m_records.IsAfterLast(set); m_records.MoveNext(set))
-        rows.append({m_records.ReadText(Columns::Id).toLongLong(),
-                     m_records.ReadText(Columns::Address),
-                     {m_records.ReadText(Columns::Password), m_records.ReadText(Columns::OtpSecret)}});
+    for (RecordSet set =
+             m_records.Query(sealed.table, fields.join(u','), anyStored.join(QStringLiteral(" or ")));
+         set != 0 && !m_records.IsAfterLast(set); m_records.MoveNext(set)) {
+        Row row{m_records.ReadText(Columns::Id).toLongLong(),
+                sealed.addressColumn.isEmpty() ? QString() : m_records.ReadText(sealed.addressColumn),
+                {}};
+        for (const QString& column : sealed.columns)
+            row.values.append(m_records.ReadText(column));
+        rows.append(row);
+    }
     m_records.CloseRecordSet();
     for (Row& row : rows) {
         QStringList assignments;
         QVariantList values;
-        for (int column = 0; column < 2; ++column) {
+        for (qsizetype column = 0; column < sealed.columns.size(); ++column) {
             const QString& stored = row.values[column];
             if (stored.isEmpty())
                 continue;
-            const SealPlace place{*columns[column], row.id, row.address};
+            const SealPlace place{sealed.columns[column], row.id, row.address};
             QString changed;
             if (seal && (!oldKey || !IsSealedText(stored))) {
                 // Coming from no protection, every value is plain, whatever it looks like.
@@ -476,13 +496,13 @@ bool PasswordVault::Reseal(bool seal, const SecretBytes& key, const SecretBytes*
                 return false;
             if (changed.isNull())
                 continue;
-            assignments.append(*columns[column] + QStringLiteral("=?"));
+            assignments.append(sealed.columns[column] + QStringLiteral("=?"));
             values.append(changed);
         }
         if (assignments.isEmpty())
             continue;
         values.append(row.id);
-        if (!m_records.Update(Tables::Bookmarks, assignments.join(u','), QStringLiteral("ID=?"), values)) {
+        if (!m_records.Update(sealed.table, assignments.join(u','), QStringLiteral("ID=?"), values)) {
             error = VaultError::StorageFailed;
             return false;
         }

@@ -4,6 +4,7 @@
 #include "SystemKeyring.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -124,6 +125,14 @@ private:
                                          quint64 memory, VaultError& error);
     VaultError Renew(const Setting& current, const QString& primaryPassword);
     bool Reseal(bool seal, const SecretBytes& key, const SecretBytes* oldKey, VaultError& error);
+    // The sealed columns of one table; without an address column, values are bound to their row alone.
+    struct SealedColumns {
+        QString table;
+        QString addressColumn;
+        QStringList columns;
+    };
+    bool ResealTable(const SealedColumns& sealed, bool seal, const SecretBytes& key,
+                     const SecretBytes* oldKey, VaultError& error);
     // Values sealed before they were bound to their place are bound where they are, with the key
     // check that marks the collection as bound, in one transaction; left as they were on failure.
     void BindOlderValues(const Setting& setting);

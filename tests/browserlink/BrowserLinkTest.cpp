@@ -1,8 +1,11 @@
 #include "BrowserLinkPath.h"
 #include "BrowserLinkServer.h"
+#include "DatabaseFile.h"
 #include "ExtensionRequests.h"
 #include "HostLinkTexts.h"
 #include "NativeFrames.h"
+#include "PasswordVault.h"
+#include "RecordTable.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +27,34 @@ QByteArray Frame(const QByteArray& message)
     const std::string framed = NativeFrames::Framed({message.constData(), size_t(message.size())});
     return QByteArray::fromStdString(framed);
 }
+
+// qavex's end as the program has it: a collection file, its vault, the requests and the socket.
+struct Qavex {
+    explicit Qavex(const QString& directory)
+    {
+        const QString path = directory + QStringLiteral("/qavex.mdb");
+        if (!QFile::exists(path))
+            CreateDatabaseFile(path);
+        records.Open(path);
+    }
+    bool Listen(const QString& path)
+    {
+        if (server.Listen(path))
+            return true;
+        qWarning("%s", qPrintable(server.ErrorString()));
+        return false;
+    }
+    RecordTable records;
+    PasswordVault vault{records};
+    ExtensionRequests requests{
+        [this] {
+            return ExtensionRequests::Reach{&records, &vault};
+        },
+        [](const QString&, const QString&, std::function<void(bool)> decided) { decided(false); }};
+    BrowserLinkServer server{[this](const QJsonObject& request, const BrowserLinkServer::Reply& reply) {
+        requests.Answer(request, reply);
+    }};
+};
 
 // The real host, started as the browser starts it, with the browser's end of its pipes.
 class Host {
@@ -126,10 +157,10 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, errors);
         QFETCH(QJsonValue, requestId);
-        std::unique_ptr<BrowserLinkServer> qavex;
+        std::unique_ptr<Qavex> qavex;
         if (qavexRunning) {
-            qavex = std::make_unique<BrowserLinkServer>(&ExtensionRequests::Answer);
-            QVERIFY2(qavex->Listen(BrowserLinkPath()), qPrintable(qavex->ErrorString()));
+            qavex = std::make_unique<Qavex>(m_runtime.path());
+            QVERIFY(qavex->Listen(BrowserLinkPath()));
         }
         Host host;
         QVERIFY(host.Started());
@@ -161,7 +192,7 @@ private slots:
     // qavex ending ends the host, as the browser ending does.
     void hostEndsWithQavex()
     {
-        auto qavex = std::make_unique<BrowserLinkServer>(&ExtensionRequests::Answer);
+        auto qavex = std::make_unique<Qavex>(m_runtime.path());
         QVERIFY(qavex->Listen(BrowserLinkPath()));
         Host host;
         QVERIFY(host.Started());
@@ -176,18 +207,18 @@ private slots:
     {
         const QString path = m_runtime.filePath(QStringLiteral("taken.sock"));
         {
-            BrowserLinkServer first(&ExtensionRequests::Answer);
+            Qavex first(m_runtime.path());
             QVERIFY(first.Listen(path));
-            BrowserLinkServer second(&ExtensionRequests::Answer);
-            QVERIFY(!second.Listen(path));
-            QVERIFY(second.ErrorString().contains(QStringLiteral("另一个 qavex")));
+            Qavex second(m_runtime.path());
+            QVERIFY(!second.server.Listen(path));
+            QVERIFY(second.server.ErrorString().contains(QStringLiteral("另一个 qavex")));
         }
         const QString other = m_runtime.filePath(QStringLiteral("other.sock"));
         QFile file(other);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        BrowserLinkServer notOnAFile(&ExtensionRequests::Answer);
-        QVERIFY(!notOnAFile.Listen(other));
+        Qavex notOnAFile(m_runtime.path());
+        QVERIFY(!notOnAFile.server.Listen(other));
         QVERIFY(QFile::exists(other));
         // Bound and closed without being removed, as a qavex that was killed leaves it.
         const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -197,8 +228,8 @@ private slots:
         std::copy(name.begin(), name.end(), address.sun_path);
         QCOMPARE(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(stale);
-        BrowserLinkServer third(&ExtensionRequests::Answer);
-        QVERIFY2(third.Listen(path), qPrintable(third.ErrorString()));
+        Qavex third(m_runtime.path());
+        QVERIFY(third.Listen(path));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::WriteOther |
                                              QFileDevice::ReadGroup | QFileDevice::WriteGroup),
                  QFileDevice::Permissions());
