@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The qavex extension in a real browser, with the real qavex and the real host.
 
-    browser_e2e.py BUILD_DIR chromium
+    browser_e2e.py BUILD_DIR chromium|firefox
 
 qavex runs offscreen from a directory of its own, holding a collection with one login bookmark for
 a local page and one pairing (as a yes in qavex's window would have left it). Chromium runs
-headless with the extension loaded and the host's manifest in its profile, and is driven through
-its DevTools protocol on a pipe: the calls the popup makes are made in the extension's own
-background. Checked: unpaired gets nothing; the tab's own site gets its login, another site none;
+headless with the extension loaded and the host's manifest in its profile, driven through its
+DevTools protocol on a pipe (the popup's calls made in the extension's background); Firefox ESR
+headless with the unsigned extension in a profile of its own, driven through Marionette from the
+popup's own page opened as a tab. Checked: unpaired gets nothing; the tab's own site gets its login, another site none;
 the login is filled and sent to the page; the page is added to qavex.
 """
 import base64
@@ -16,14 +17,18 @@ import json
 import os
 import secrets
 import shutil
+import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
 import threading
+import zipfile
 import time
 
 EXTENSION_ID = 'cfnmiiigfhenkjcnnechpeljapjlimkm'
+GECKO_ID = 'browser-extension@qavex.org'
+FIREFOX_UUID = '5b8d2a4e-7c1f-4e0a-9d3b-2f6a1c8e4d70'
 HOST_NAME = 'org.qavex.browser_host'
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pages')
 
@@ -103,13 +108,167 @@ class DevTools:
         self.process.wait()
 
 
+class Marionette:
+    """Firefox's Marionette: length-prefixed JSON on a local port."""
+
+    def __init__(self, command, env, log, port):
+        self.process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
+        until = time.time() + 60
+        self._socket = None
+        while not self._socket and time.time() < until:
+            try:
+                self._socket = socket.create_connection(('127.0.0.1', port))
+            except OSError:
+                time.sleep(0.2)
+        if not self._socket:
+            fail('Firefox did not open its Marionette port')
+        self._buffer = b''
+        self._next = 0
+        self._read()
+
+    def _read(self):
+        while b':' not in self._buffer:
+            self._buffer += self._receive()
+        length, rest = self._buffer.split(b':', 1)
+        while len(rest) < int(length):
+            rest += self._receive()
+        self._buffer = rest[int(length):]
+        return json.loads(rest[:int(length)])
+
+    def _receive(self):
+        chunk = self._socket.recv(1 << 16)
+        if not chunk:
+            fail('the browser ended')
+        return chunk
+
+    def call(self, name, params=None):
+        self._next += 1
+        data = json.dumps([0, self._next, name, params or {}]).encode()
+        self._socket.sendall(str(len(data)).encode() + b':' + data)
+        while True:
+            message = self._read()
+            if message[0] == 1 and message[1] == self._next:
+                if message[2]:
+                    fail(f'{name}: {message[2].get("message")}')
+                return message[3]
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def host_manifest(host, **allowed):
+    return {'name': HOST_NAME, 'description': 'qavex', 'path': host, 'type': 'stdio', **allowed}
+
+
+def start_chromium(profile, host, extension, env, log):
+    # Beside the profile, where Chromium looks for a user's hosts when given a profile of its own.
+    hosts = os.path.join(profile, 'NativeMessagingHosts')
+    os.makedirs(hosts)
+    with open(os.path.join(hosts, HOST_NAME + '.json'), 'w') as f:
+        json.dump(host_manifest(host, allowed_origins=[f'chrome-extension://{EXTENSION_ID}/']), f)
+    tools = DevTools(['chromium', '--headless=new', '--no-sandbox', '--no-first-run', '--remote-debugging-pipe',
+                      f'--user-data-dir={profile}', f'--load-extension={extension}',
+                      f'--disable-extensions-except={extension}', 'about:blank'], env, log)
+    worker = None
+    until = time.time() + 30
+    while not worker and time.time() < until:
+        for target in tools.call('Target.getTargets')['targetInfos']:
+            if target['type'] == 'service_worker' and EXTENSION_ID in target['url']:
+                worker = target['targetId']
+        time.sleep(0.2)
+    check(worker is not None, 'the extension is loaded with its fixed id')
+    session = tools.call('Target.attachToTarget', {'targetId': worker, 'flatten': True})['sessionId']
+
+    # In the extension's background, where the popup's calls are answered.
+    def run(expression):
+        result = tools.call('Runtime.evaluate', {'expression': expression, 'awaitPromise': True,
+                                                 'returnByValue': True}, session)
+        if 'exceptionDetails' in result:
+            fail(f'{expression}: {result["exceptionDetails"]}')
+        return result['result'].get('value')
+
+    tools.run = run
+    tools.act = lambda name, *args: f'qavex.{name}(...{json.dumps(args)})'
+    return tools
+
+
+def start_firefox(profile, home, host, extension, env, log):
+    hosts = os.path.join(home, '.mozilla', 'native-messaging-hosts')
+    os.makedirs(hosts)
+    with open(os.path.join(hosts, HOST_NAME + '.json'), 'w') as f:
+        json.dump(host_manifest(host, allowed_extensions=[GECKO_ID]), f)
+    # The extension packed into the profile, unsigned (ESR takes it so), with a fixed inner address.
+    os.makedirs(os.path.join(profile, 'extensions'))
+    with zipfile.ZipFile(os.path.join(profile, 'extensions', GECKO_ID + '.xpi'), 'w') as packed:
+        for root, _, files in os.walk(extension):
+            for name in files:
+                packed.write(os.path.join(root, name), os.path.relpath(os.path.join(root, name), extension))
+    marionette_port = free_port()
+    prefs = {
+        'xpinstall.signatures.required': False,
+        'extensions.autoDisableScopes': 0,
+        'extensions.enabledScopes': 15,
+        'extensions.webextensions.uuids': json.dumps({GECKO_ID: FIREFOX_UUID}),
+        'marionette.port': marionette_port,
+        'browser.shell.checkDefaultBrowser': False,
+        'datareporting.policy.dataSubmissionEnabled': False,
+        'toolkit.telemetry.reportingpolicy.firstRun': False,
+        'browser.startup.homepage_override.mstone': 'ignore',
+    }
+    with open(os.path.join(profile, 'user.js'), 'w') as f:
+        for name, value in prefs.items():
+            f.write(f'user_pref({json.dumps(name)}, {json.dumps(value)});\n')
+    tools = Marionette(['firefox-esr', '--headless', '--marionette', '--remote-allow-system-access', '--no-remote',
+                        '--profile', profile, 'about:blank'], dict(env, MOZ_HEADLESS='1'), log, marionette_port)
+    tools.call('WebDriver:NewSession', {'capabilities': {}})
+    # The popup's own page, opened as a tab: from there the popup's calls reach the background.
+    popup = f'moz-extension://{FIREFOX_UUID}/popup.html'
+    tools.call('Marionette:SetContext', {'value': 'chrome'})
+    tools.call('WebDriver:ExecuteScript', {'script': f'gBrowser.selectedTab = gBrowser.addTab({json.dumps(popup)}, '
+                                           '{triggeringPrincipal: Services.scriptSecurityManager.getSystemPrincipal()});',
+                                           'args': []})
+    tools.call('Marionette:SetContext', {'value': 'content'})
+    until = time.time() + 30
+    while time.time() < until:
+        handles = tools.call('WebDriver:GetWindowHandles')
+        tools.call('WebDriver:SwitchToWindow', {'handle': handles[-1]})
+        if tools.call('WebDriver:GetCurrentURL')['value'] == popup and tools.call(
+                'WebDriver:ExecuteScript', {'script': 'return typeof chrome === "object" && !!chrome.runtime', 'args': []})['value']:
+            break
+        time.sleep(0.2)
+    else:
+        fail('the extension did not load in Firefox')
+    check(True, 'the extension is loaded with its fixed id')
+
+    def run(expression):
+        script = ('const done = arguments[arguments.length - 1];'
+                  f'Promise.resolve({expression}).then(v => done(JSON.stringify(v === undefined ? null : v)),'
+                  ' e => done(JSON.stringify({thrown: String(e)})));')
+        value = json.loads(tools.call('WebDriver:ExecuteAsyncScript', {'script': script, 'args': []})['value'])
+        if isinstance(value, dict) and 'thrown' in value:
+            fail(f'{expression}: {value["thrown"]}')
+        return value
+
+    tools.run = run
+    tools.act = lambda name, *args: f'chrome.runtime.sendMessage({{act: {json.dumps(name)}, args: {json.dumps(args)}}})'
+    return tools
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(('127.0.0.1', 0))
+        return probe.getsockname()[1]
+
+
 def main():
     build, browser = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if browser != 'chromium':
+    command = {'chromium': 'chromium', 'firefox': 'firefox-esr'}.get(browser)
+    if not command:
         fail(f'unknown browser {browser}')
-    if not shutil.which('chromium'):
+    if not shutil.which(command):
         # Outside CI a missing browser is a skip, said as such; in CI it fails.
-        print('missing component: chromium (apt-get install chromium)', file=sys.stderr)
+        print(f'missing component: {command} (apt-get install {command})', file=sys.stderr)
         sys.exit(1 if os.environ.get('CI') else 0)
     work = tempfile.mkdtemp(prefix='qavex-extension-')
     runtime = os.path.join(work, 'runtime')
@@ -151,59 +310,46 @@ def main():
     profile = os.path.join(work, 'profile')
     # A home of its own: nothing of the user's browser is read or written.
     home = os.path.join(work, 'home')
-    # Beside the profile, where Chromium looks for a user's hosts when given a profile of its own.
-    for hosts in (os.path.join(profile, 'NativeMessagingHosts'),):
-        os.makedirs(hosts)
-        with open(os.path.join(hosts, HOST_NAME + '.json'), 'w') as f:
-            json.dump({'name': HOST_NAME, 'description': 'qavex', 'path': os.path.join(build, 'qavex-browser-host'),
-                       'type': 'stdio', 'allowed_origins': [f'chrome-extension://{EXTENSION_ID}/']}, f)
+    host = os.path.join(build, 'qavex-browser-host')
     extension = os.path.join(build, 'browser-extension')
     browser_env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'))
-    tools = DevTools(['chromium', '--headless=new', '--no-sandbox', '--no-first-run', '--remote-debugging-pipe',
-                      f'--user-data-dir={profile}', f'--load-extension={extension}',
-                      f'--disable-extensions-except={extension}', 'about:blank'], browser_env, log)
+    if browser == 'chromium':
+        tools = start_chromium(profile, host, extension, browser_env, log)
+    else:
+        tools = start_firefox(profile, home, host, extension, browser_env, log)
     try:
-        worker = None
-        until = time.time() + 30
-        while not worker and time.time() < until:
-            for target in tools.call('Target.getTargets')['targetInfos']:
-                if target['type'] == 'service_worker' and EXTENSION_ID in target['url']:
-                    worker = target['targetId']
-            time.sleep(0.2)
-        check(worker is not None, 'the extension is loaded with its fixed id')
-        session = tools.call('Target.attachToTarget', {'targetId': worker, 'flatten': True})['sessionId']
-
-        def run(expression):
-            result = tools.call('Runtime.evaluate', {'expression': expression, 'awaitPromise': True,
-                                                     'returnByValue': True}, session)
-            if 'exceptionDetails' in result:
-                fail(f'{expression}: {result["exceptionDetails"]}')
-            return result['result'].get('value')
+        run = tools.run
 
         def open_tab(address):
-            tools.call('Target.createTarget', {'url': address})
+            run(f'chrome.tabs.create({{url: {json.dumps(address)}, active: false}})')
             until = time.time() + 20
             while time.time() < until:
-                tabs = run(f'chrome.tabs.query({{url: {json.dumps(address)}}}).then(t => t.filter(x => x.status === "complete").map(x => x.id))')
+                # Compared here: a match pattern with a port is not one every browser takes.
+                tabs = run('chrome.tabs.query({})'
+                           f'.then(t => t.filter(x => x.url === {json.dumps(address)} && x.status === "complete")'
+                           '.map(x => x.id))')
                 if tabs:
                     return tabs[0]
                 time.sleep(0.1)
-            fail(f'{address} did not open')
+            fail(f'{address} did not open: {run("chrome.tabs.query({}).then(t => t.map(x => [x.url, x.status]))")}')
 
+        act = tools.act
         tab = open_tab(login_page)
-        unpaired = run(f'chrome.storage.local.set({{pairing: {{id: "unknown", key: "{base64.b64encode(key).decode()}"}}}})'
-                       f'.then(() => qavex.logins({tab}))')
-        check(not unpaired["ok"] and unpaired["error"] == "未配对", f"an extension qavex does not know gets 未配对: {unpaired}")
-        run(f'chrome.storage.local.set({{pairing: {{id: "{pairing}", key: "{base64.b64encode(key).decode()}"}}}})')
+        wrong = {'id': 'unknown', 'key': base64.b64encode(key).decode()}
+        unpaired = run(f'chrome.storage.local.set({{pairing: {json.dumps(wrong)}}}).then(() => {act("logins", tab)})')
+        check(not unpaired['ok'] and unpaired['error'] == '未配对',
+              f'an extension qavex does not know gets 未配对: {unpaired}')
+        right = {'id': pairing, 'key': base64.b64encode(key).decode()}
+        run(f'chrome.storage.local.set({{pairing: {json.dumps(right)}}})')
 
-        logins = run(f'qavex.logins({tab})')
+        logins = run(act('logins', tab))
         check(logins['ok'] and [l['account'] for l in logins['logins']] == ['zhang'],
               f'the tab\'s site gets its login: {logins}')
         elsewhere = open_tab(f'http://localhost:{port}/login.html')
-        other = run(f'qavex.logins({elsewhere})')
+        other = run(act('logins', elsewhere))
         check(other['ok'] and other['logins'] == [], f'another site gets none: {other}')
 
-        filled = run(f'qavex.fill({tab}, {json.dumps(logins["logins"][0]["id"])})')
+        filled = run(act('fill', tab, logins['logins'][0]['id']))
         until = time.time() + 10
         while not any(p.startswith('/submit') for p in Pages.seen) and time.time() < until:
             time.sleep(0.1)
@@ -212,10 +358,11 @@ def main():
         check(filled['ok'] and filled['status'] == '已提交登录信息', f'and said as sent: {filled}')
 
         page = open_tab(f'http://127.0.0.1:{port}/other.html')
-        added = run(f'qavex.add({page}, "工作")')
+        added = run(act('add', page, '工作'))
         check(added['ok'], f'the page is added: {added}')
         with sqlite3.connect(os.path.join(program, 'qavex.mdb')) as db:
-            rows = db.execute('select 名称, 分类 from 网址 where 地址=?', (f'http://127.0.0.1:{port}/other.html',)).fetchall()
+            rows = db.execute('select 名称, 分类 from 网址 where 地址=?',
+                              (f'http://127.0.0.1:{port}/other.html',)).fetchall()
         check(rows == [('要收藏的网页', '工作')], f'qavex holds it: {rows}')
     finally:
         tools.close()
