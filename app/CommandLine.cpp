@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "FailureExplanation.h"
+#include "HostLinkTexts.h"
+#include "HostManifests.h"
 #include "TerminationSignals.h"
 
 #include "BookmarkTransfer.h"
@@ -12,6 +14,7 @@
 #include "StorageNames.h"
 #include "TransferTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +42,8 @@ const QString Usage =
                    "  --export 文件    把全部网址导出到文件（.html 为网页书签文件，其他为“|”分隔的文本）\n"
                    "  --import 文件    从文件导入网址（同上两种格式；已收藏的网址跳过）\n"
                    "  --check          检查 qavex.mdb 是否完好\n"
+                   "  --install-browser-host\n"
+                   "                   为当前用户安装 qavex 浏览器扩展的连接程序（Chromium 和 Firefox）\n"
                    "\n"
                    "退出状态：0 成功，1 失败，2 参数错误。\n");
 
@@ -191,6 +196,35 @@ bool AsksForVerb(int argc, char** argv)
     return false;
 }
 
+// The host and the extension beside the launcher in a build, or where the package puts them.
+int InstallBrowserHost()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString built = here.filePath(QStringLiteral("qavex-browser-host"));
+    const QString installed = here.filePath(QStringLiteral("../lib/qavex/qavex-browser-host"));
+    QString host;
+    for (const QString& candidate : {built, installed})
+        if (host.isEmpty() && QFileInfo(candidate).isExecutable())
+            host = QFileInfo(candidate).canonicalFilePath();
+    if (host.isEmpty())
+        return Fail(HostLinkTexts::HostMissing.arg(QDir::cleanPath(built), QDir::cleanPath(installed)));
+    const HostManifests::Written written = HostManifests::InstallForUser(host, QDir::homePath());
+    if (!written.failed.isEmpty())
+        return Fail(HostLinkTexts::CannotWrite + written.failed);
+    Say(stdout,
+        HostLinkTexts::HostInstalled + QStringLiteral("\n  ") + written.files.join(QStringLiteral("\n  ")));
+    const QString builtExtension = here.filePath(QStringLiteral("browser-extension"));
+    const QString installedExtension = here.filePath(QStringLiteral("../share/qavex/browser-extension"));
+    for (const QString& candidate : {builtExtension, installedExtension}) {
+        if (QFileInfo::exists(candidate + QStringLiteral("/manifest.json"))) {
+            Say(stdout, HostLinkTexts::ExtensionAt.arg(QFileInfo(candidate).canonicalFilePath()));
+            return Done;
+        }
+    }
+    Say(stderr, HostLinkTexts::ExtensionMissing.arg(QDir::cleanPath(installedExtension)));
+    return Failed;
+}
+
 int Run(const QStringList& arguments, const QString& programDirectory)
 {
     const QString verb = arguments.value(0);
@@ -215,6 +249,8 @@ int Run(const QStringList& arguments, const QString& programDirectory)
         return Import(arguments[1], programDirectory);
     if (verb == QStringLiteral("--check"))
         return Check(programDirectory);
+    if (verb == QStringLiteral("--install-browser-host"))
+        return InstallBrowserHost();
     Say(stderr, TransferTexts::WrongArguments + arguments.join(u' ') + u'\n' + Usage);
     return Misused;
 }

@@ -19,6 +19,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The browser host's manifest for Chromium lives in /etc: the administrator's to change.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/conffiles)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/qavex)
 # A package of our own making (native): its changelog is changelog.gz.

@@ -29,7 +29,6 @@ import time
 EXTENSION_ID = 'cfnmiiigfhenkjcnnechpeljapjlimkm'
 GECKO_ID = 'browser-extension@qavex.org'
 FIREFOX_UUID = '5b8d2a4e-7c1f-4e0a-9d3b-2f6a1c8e4d70'
-HOST_NAME = 'org.qavex.browser_host'
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pages')
 
 
@@ -157,16 +156,7 @@ class Marionette:
         self.process.wait()
 
 
-def host_manifest(host, **allowed):
-    return {'name': HOST_NAME, 'description': 'qavex', 'path': host, 'type': 'stdio', **allowed}
-
-
-def start_chromium(profile, host, extension, env, log):
-    # Beside the profile, where Chromium looks for a user's hosts when given a profile of its own.
-    hosts = os.path.join(profile, 'NativeMessagingHosts')
-    os.makedirs(hosts)
-    with open(os.path.join(hosts, HOST_NAME + '.json'), 'w') as f:
-        json.dump(host_manifest(host, allowed_origins=[f'chrome-extension://{EXTENSION_ID}/']), f)
+def start_chromium(profile, extension, env, log):
     tools = DevTools(['chromium', '--headless=new', '--no-sandbox', '--no-first-run', '--remote-debugging-pipe',
                       f'--user-data-dir={profile}', f'--load-extension={extension}',
                       f'--disable-extensions-except={extension}', 'about:blank'], env, log)
@@ -193,11 +183,7 @@ def start_chromium(profile, host, extension, env, log):
     return tools
 
 
-def start_firefox(profile, home, host, extension, env, log):
-    hosts = os.path.join(home, '.mozilla', 'native-messaging-hosts')
-    os.makedirs(hosts)
-    with open(os.path.join(hosts, HOST_NAME + '.json'), 'w') as f:
-        json.dump(host_manifest(host, allowed_extensions=[GECKO_ID]), f)
+def start_firefox(profile, extension, env, log):
     # The extension packed into the profile, unsigned (ESR takes it so), with a fixed inner address.
     os.makedirs(os.path.join(profile, 'extensions'))
     with zipfile.ZipFile(os.path.join(profile, 'extensions', GECKO_ID + '.xpi'), 'w') as packed:
@@ -310,13 +296,18 @@ def main():
     profile = os.path.join(work, 'profile')
     # A home of its own: nothing of the user's browser is read or written.
     home = os.path.join(work, 'home')
-    host = os.path.join(build, 'qavex-browser-host')
     extension = os.path.join(build, 'browser-extension')
     browser_env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'))
+    # The manifests as a user installs them.
+    installed = subprocess.run([os.path.join(build, 'qavex'), '--install-browser-host'], env=browser_env,
+                               capture_output=True, text=True)
+    check(installed.returncode == 0 and extension in installed.stdout,
+          f'qavex --install-browser-host names the extension: {installed.stdout} {installed.stderr}')
     if browser == 'chromium':
-        tools = start_chromium(profile, host, extension, browser_env, log)
+        # The user's own profile directory, where the user's hosts are looked for.
+        tools = start_chromium(os.path.join(home, '.config', 'chromium'), extension, browser_env, log)
     else:
-        tools = start_firefox(profile, home, host, extension, browser_env, log)
+        tools = start_firefox(profile, extension, browser_env, log)
     try:
         run = tools.run
 

@@ -22,7 +22,13 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/qavex ./usr/lib/qavex/corvl.qrt ./usr/lib/qavex/qavex-jet-reader \
     ./usr/share/applications/org.qavex.qavex.desktop \
     ./usr/share/icons/hicolor/scalable/apps/org.qavex.qavex.svg \
-    ./usr/share/metainfo/org.qavex.qavex.metainfo.xml ./usr/share/doc/qavex/copyright; do
+    ./usr/share/metainfo/org.qavex.qavex.metainfo.xml ./usr/share/doc/qavex/copyright \
+    ./usr/lib/qavex/qavex-browser-host ./usr/share/qavex/browser-extension/manifest.json \
+    ./usr/share/qavex/browser-extension/page/login.js ./usr/share/qavex/browser-extension/lib/nacl-fast.min.js \
+    ./etc/chromium/native-messaging-hosts/org.qavex.browser_host.json \
+    ./usr/lib/mozilla/native-messaging-hosts/org.qavex.browser_host.json \
+    ./usr/share/chromium/extensions/qavex \
+    "./usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/browser-extension@qavex.org"; do
     echo "$files" | grep -qx "$file" || {
         echo "not in the package: $file"
         exit 1
@@ -62,6 +68,10 @@ status=0
 version=$(/usr/bin/qavex --version) || status=$?
 # The window starts (offscreen) and makes the collection in the user's data directory.
 "$(dirname "$0")/start_offscreen.sh" /usr/bin/qavex "$work/home" || status=started-nothing
+# A user's own host manifests name the installed host, and the extension is found where it was put.
+HOME="$work/home" /usr/bin/qavex --install-browser-host >"$work/host.log" 2>&1 || status=host-not-installed
+grep -q '"/usr/lib/qavex/qavex-browser-host"' "$work/home/.mozilla/native-messaging-hosts/org.qavex.browser_host.json" &&
+    grep -q '/usr/share/qavex/browser-extension' "$work/host.log" || status="host: $(cat "$work/host.log")"
 dpkg -P qavex >/dev/null
 if [ "$status" != 0 ] || [ "$version" != "qavex 0.1" ]; then
     echo "the installed qavex answered \"$version\" ($status)"
