@@ -41,6 +41,17 @@ inline const QString FindInAddresses = QStringLiteral("在地址中查找...");
 inline const QString AppearanceSettings = QStringLiteral("设置外观...");
 inline const QString PasswordProtectionItem = QStringLiteral("密码保护...");
 inline const QString DatabaseLocationItem = QStringLiteral("数据库位置...");
+inline const QString ExtensionPairingsItem = QStringLiteral("浏览器扩展...");
+// The 浏览器扩展 dialog.
+inline const QString ExtensionPairingsCaption = QStringLiteral("浏览器扩展");
+inline const QString ExtensionPairingsNote =
+    QStringLiteral("这些浏览器扩展可以读取当前网站在 qavex 中的登录。取消配对后，扩展需要重新配对。");
+inline const QString PairedBrowser = QStringLiteral("浏览器");
+inline const QString PairedExtension = QStringLiteral("扩展");
+inline const QString PairedAt = QStringLiteral("配对时间");
+inline const QString UnpairButton = QStringLiteral("取消配对");
+inline const QString CloseButton = QStringLiteral("关闭");
+inline const QString UnpairFailed = QStringLiteral("无法取消配对：数据库没有保存这个改动。");
 inline const QString UseBuiltInBrowser = QStringLiteral("使用自带浏览器");
 inline const QString CategoryMenu = QStringLiteral("分类");
 inline const QString RenameCategory = QStringLiteral("重命名");

@@ -5,6 +5,8 @@
 #include "BookmarkTexts.h"
 #include "DatabaseBackup.h"
 #include "DatabaseLocationSwitch.h"
+#include "ExtensionPairings.h"
+#include "ExtensionPairingsDialog.h"
 #include "PasswordProtectionDialog.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
@@ -24,6 +26,13 @@ CollectionLife::CollectionLife(MainWindow& window, ProgramGlobals& globals, Runt
 void CollectionLife::OpenPasswordProtection()
 {
     PasswordProtectionDialog dialog(*m_globals.Vault, *m_globals.Database, m_services, &m_window);
+    dialog.exec();
+}
+
+void CollectionLife::OpenExtensionPairings()
+{
+    ExtensionPairings pairings(*m_globals.Database, *m_globals.Vault);
+    ExtensionPairingsDialog dialog(pairings, &m_window);
     dialog.exec();
 }
 

@@ -21,6 +21,8 @@ public:
 
     void OpenPasswordProtection();
     void ChooseDatabaseLocation();
+    // 浏览器扩展: the paired extensions, each with 取消配对.
+    void OpenExtensionPairings();
     // 清空数据: asked first (how much goes, where the copy will be), done beside the window, said.
     void ClearAllData();
 

@@ -205,6 +205,7 @@ void MainWindow::CreateMenus()
     操作菜单->addAction(BookmarkTexts::PasswordProtectionItem, m_life,
                         &CollectionLife::OpenPasswordProtection);
     操作菜单->addAction(BookmarkTexts::DatabaseLocationItem, m_life, &CollectionLife::ChooseDatabaseLocation);
+    操作菜单->addAction(BookmarkTexts::ExtensionPairingsItem, m_life, &CollectionLife::OpenExtensionPairings);
     使用自带浏览器 = 操作菜单->addAction(BookmarkTexts::UseBuiltInBrowser);
     使用自带浏览器->setCheckable(true);
     // The menu flips the tick itself; ToggleBuiltInBrowser owns that, so take the click only.
