@@ -60,15 +60,18 @@ const qavex = {
     },
     // The password comes at this moment, for the address the tab has now, and goes to that tab only.
     async fill(tabId, loginId) {
+        const started = performance.now();
         const tab = await tabOf(tabId);
         if (!tab || !isWeb(tab.url))
             return { ok: false, error: TabTexts.notWeb };
         const login = await qavexLink.ask({ type: 'login', id: loginId, url: tab.url });
         if (!login.ok)
             return login;
-        const status = await qavexFilling.fill(tab.id, tab.url, login);
+        const timing = {};
+        const status = await qavexFilling.fill(tab.id, tab.url, login, timing);
         login.password = '';
-        return { ok: true, status };
+        // From the click to the fields holding the login, for the benchmark.
+        return { ok: true, status, filledMs: timing.filled ? timing.filled - started : null };
     },
     async saveLogin(tabId, account, password, category) {
         const tab = await tabOf(tabId);

@@ -128,8 +128,8 @@ const qavexFilling = (() => {
     }
 
     // Fills and sends `login` in tab `tabId`, whose address qavex checked it against; the words
-    // that say what happened.
-    async function fill(tabId, address, login) {
+    // that say what happened. `timing.filled` is set to the moment the fields held the login.
+    async function fill(tabId, address, login, timing = {}) {
         const origin = originOf(address);
         if (!(await inject(tabId)))
             return FillTexts.cannotReach;
@@ -151,6 +151,7 @@ const qavexFilling = (() => {
             return answer.why === 'signup' ? FillTexts.signUp : answer.why === 'change' ? FillTexts.change : FillTexts.noForm;
         if (answer.r !== 'filled' && answer.r !== 'account')
             return FillTexts.noForm;
+        timing.filled = performance.now();
         const submitted = (await call(tabId, 'loginSubmit', [origin, fieldsOf(login, false)])) || {};
         const r = typeof submitted === 'object' ? submitted.r : submitted;
         if (r === 'moved')

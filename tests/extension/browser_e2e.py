@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The qavex extension in a real browser, with the real qavex and the real host.
 
-    browser_e2e.py BUILD_DIR chromium|firefox
+    browser_e2e.py BUILD_DIR chromium|firefox [--bench N]
 
 qavex runs offscreen from a directory of its own, holding a collection with one login bookmark for
 a local page and one pairing (as a yes in qavex's window would have left it). Chromium runs
@@ -249,6 +249,8 @@ def free_port():
 
 def main():
     build, browser = os.path.abspath(sys.argv[1]), sys.argv[2]
+    # --bench N: the fill timed N more times on fresh tabs (bench/README.md).
+    bench = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == '--bench' else 0
     command = {'chromium': 'chromium', 'firefox': 'firefox-esr'}.get(browser)
     if not command:
         fail(f'unknown browser {browser}')
@@ -347,6 +349,18 @@ def main():
         sent = [p for p in Pages.seen if p.startswith('/submit')]
         check(sent == ['/submit?user=zhang&pass=mima-123'], f'the login is filled and sent: {filled}, {sent}')
         check(filled['ok'] and filled['status'] == '已提交登录信息', f'and said as sent: {filled}')
+
+        if bench:
+            times = []
+            for _ in range(bench):
+                again = open_tab(login_page + f'?run={len(times)}')
+                result = run(act('fill', again, logins['logins'][0]['id']))
+                if not result['ok'] or result['filledMs'] is None:
+                    fail(f'benchmark fill: {result}')
+                times.append(result['filledMs'])
+            times.sort()
+            print(f'{browser}: popup click to filled fields, {bench} runs: median {times[len(times) // 2]:.1f} ms, '
+                  f'at most {times[-1]:.1f} ms (goal 150 ms)')
 
         page = open_tab(f'http://127.0.0.1:{port}/other.html')
         added = run(act('add', page, '工作'))
