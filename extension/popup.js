@@ -24,6 +24,9 @@ async function show() {
     if (!state.ok)
         return say(state.error, true);
     $('site').hidden = false;
+    const offer = await ask('offer');
+    $('offer').hidden = !offer.account && !offer.url;
+    $('offertext').textContent = `把刚才在这个网页上填写的登录（账号：${offer.account || '无'}）保存到 qavex？`;
     const logins = await ask('logins');
     const list = $('logins');
     list.textContent = '';
@@ -62,6 +65,13 @@ $('unlock').addEventListener('click', async () => {
     const result = await ask('unlock');
     say(result.ok ? '请在 qavex 的窗口中输入主密码，然后重新打开这个窗口' : result.error, !result.ok);
 });
+for (const [id, yes] of [['save', true], ['nosave', false]]) {
+    $(id).addEventListener('click', async () => {
+        const result = await ask('answerOffer', undefined, yes, $('category').value);
+        $('offer').hidden = true;
+        say(result.ok ? (yes ? '已保存到 qavex' : '') : result.error, !result.ok);
+    });
+}
 $('add').addEventListener('click', async () => {
     const result = await ask('add', undefined, $('category').value);
     say(result.ok ? '已添加到 qavex' : result.error, !result.ok);

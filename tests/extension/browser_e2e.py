@@ -369,6 +369,24 @@ def main():
             rows = db.execute('select 名称, 分类 from 网址 where 地址=?',
                               (f'http://127.0.0.1:{port}/other.html',)).fetchall()
         check(rows == [('要收藏的网页', '工作')], f'qavex holds it: {rows}')
+
+        # A login typed by hand on a site qavex has none for: offered, and kept once the user says yes.
+        by_hand = f'http://localhost:{port}/login.html?by=hand'
+        hand = open_tab(by_hand)
+        run(f'chrome.scripting.executeScript({{target: {{tabId: {hand}}}, func: () => {{'
+            'const form = document.forms[0]; form.user.value = "wu"; form.pass.value = "shoudong-456";'
+            'form.requestSubmit(); }})')
+        until = time.time() + 10
+        offer = {}
+        while not offer.get('account') and time.time() < until:
+            offer = run(act('offer', hand))
+            time.sleep(0.1)
+        check(offer.get('account') == 'wu' and 'password' not in offer, f'a login typed by hand is offered: {offer}')
+        saved = run(act('answerOffer', hand, True, '工作'))
+        check(saved['ok'], f'and kept after a yes: {saved}')
+        with sqlite3.connect(os.path.join(program, 'qavex.mdb')) as db:
+            rows = db.execute('select 账号, 密码 from 网址 where 地址=?', (by_hand,)).fetchall()
+        check(rows == [('wu', 'shoudong-456')], f'qavex holds the login: {rows}')
     finally:
         tools.close()
         qavex.terminate()
