@@ -139,6 +139,14 @@ inline const QString LegacyMigrated = QStringLiteral("已导入旧版数据库�
 inline const QString LegacyMerged =
     QStringLiteral("已合并旧版数据库：网址 %1 个，分类 %2 个，历史地址 %3 个");
 inline const QString NotALegacyDatabase = QStringLiteral("不是可读取的旧版数据库文件：");
+// Another qavex collection (qavex.mdb of this program), merged by 导入数据.
+inline const QString CollectionMerged =
+    QStringLiteral("已合并 qavex 收藏：网址 %1 个，分类 %2 个，历史地址 %3 个");
+inline const QString SecretsLeftOut = QStringLiteral("；%1 个密码或验证码密钥无法打开，没有导入");
+inline const QString NotACollection = QStringLiteral("不是可读取的 qavex 收藏文件：");
+inline const QString OtherPrimaryPassword =
+    QStringLiteral("“%1”中的密码受主密码保护。请输入它的主密码（取消则只导入网址，不导入密码）：");
+inline const QString OtherPrimaryPasswordAgain = QStringLiteral("主密码不对，请再输入一次“%1”的主密码：");
 inline const QString CollectionCopied =
     QStringLiteral("程序目录 %1 不能写入，其中的收藏已复制到 %2，以后在那里保存。");
 inline const QString CollectionAnswersNot = QStringLiteral(

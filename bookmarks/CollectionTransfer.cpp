@@ -12,8 +12,10 @@
 #include "BookmarkTransfer.h"
 #include "BrowserImportDialog.h"
 #include "DatabaseFile.h"
+#include "OtherCollection.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
+#include "SecretBytes.h"
 #include "StorageNames.h"
 #include "WorkProgress.h"
 
@@ -74,7 +76,10 @@ void CollectionTransfer::ImportData()
     if (!m_services.ChooseFile(FileDialogMode::Open, {}, BookmarkTexts::ImportFilter, path, &m_window))
         return;
     if (path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive)) {
-        MergeLegacyDatabase(path);
+        if (OtherCollection::IsSqliteFile(path))
+            MergeOtherCollection(path);
+        else
+            MergeLegacyDatabase(path);
         return;
     }
     const auto cannotRead = [&] {
@@ -275,6 +280,62 @@ void CollectionTransfer::MergeLegacyDatabase(const QString& path)
                                &m_window);
         return;
     }
+    MergeRows(*legacy, {}, 0, BookmarkTexts::LegacyMerged);
+}
+
+void CollectionTransfer::MergeOtherCollection(const QString& path)
+{
+    const std::unique_ptr<OtherCollection> other = OtherCollection::Open(path);
+    if (!other) {
+        m_services.ShowMessage(BookmarkTexts::NotACollection + QDir::toNativeSeparators(path),
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
+        return;
+    }
+    // Its own primary password opens its passwords; without it the bookmarks come, their passwords
+    // do not, and the result says how many stayed behind.
+    other->Vault().SetWaiter([this](const std::function<bool()>& finished) {
+        return WorkProgress(&m_window, BookmarkTexts::CheckingPrimaryPassword, m_window.ProgressDelay())
+            .WaitFor(finished);
+    });
+    if (other->Protection() == PasswordProtection::PrimaryPassword) {
+        const QString name = QFileInfo(path).fileName();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QString typed;
+            if (!m_services.AskPassword((attempt == 0 ? BookmarkTexts::OtherPrimaryPassword
+                                                      : BookmarkTexts::OtherPrimaryPasswordAgain)
+                                            .arg(name),
+                                        BookmarkTexts::ImportData, typed, &m_window))
+                break;
+            const VaultError error = other->Vault().Unlock(typed);
+            WipeText(typed);
+            if (error != VaultError::WrongPassword)
+                break;
+        }
+    }
+    std::optional<OtherCollection::Rows> read = other->Read();
+    other->Vault().SetWaiter({});
+    if (!read) {
+        m_services.ShowMessage(BookmarkTexts::NotACollection + QDir::toNativeSeparators(path),
+                               MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle,
+                               &m_window);
+        return;
+    }
+    MergeRows(read->rows, read->otpSecrets, read->leftOut, BookmarkTexts::CollectionMerged);
+    const qsizetype passwordColumn = 1 + LegacyBookmarkColumns().indexOf(Columns::Password);
+    for (QVariantList& row : read->rows.bookmarks) {
+        QString password = row[passwordColumn].toString();
+        row[passwordColumn].clear();
+        WipeText(password);
+    }
+    for (QString& secret : read->otpSecrets)
+        WipeText(secret);
+}
+
+void CollectionTransfer::MergeRows(const LegacyDatabase& merged, const QStringList& otpSecrets, int leftOut,
+                                   const QString& done)
+{
+    const LegacyDatabase* legacy = &merged;
     RecordTable& database = *m_globals.Database;
     const auto known = [&](const QString& table, const QString& column) {
         QStringList values;
@@ -291,14 +352,17 @@ void CollectionTransfer::MergeLegacyDatabase(const QString& path)
     const int passwordColumn = 1 + int(LegacyBookmarkColumns().indexOf(Columns::Password));
     const bool anyPassword =
         std::any_of(legacy->bookmarks.begin(), legacy->bookmarks.end(),
-                    [&](const QVariantList& row) { return !row[passwordColumn].toString().isEmpty(); });
+                    [&](const QVariantList& row) { return !row[passwordColumn].toString().isEmpty(); }) ||
+        std::any_of(otpSecrets.begin(), otpSecrets.end(),
+                    [](const QString& secret) { return !secret.isEmpty(); });
     if (anyPassword && !passwords.Unlock())
         return;
     if (!database.BeginTransaction())
         return;
     bool ok = true;
     QList<BookmarkListModel::Row> added;
-    for (const QVariantList& row : legacy->bookmarks) {
+    for (qsizetype at = 0; at < legacy->bookmarks.size(); ++at) {
+        const QVariantList& row = legacy->bookmarks[at];
         // Columns: ID, 名称, 地址, 分类, 备注, 账号, …
         const QString address = row[2].toString();
         if (addresses.contains(address))
@@ -312,6 +376,11 @@ void CollectionTransfer::MergeLegacyDatabase(const QString& path)
         if (ok && !plain.isEmpty()) {
             const std::optional<QString> stored = passwords.Seal(plain, {Columns::Password, id, address});
             ok = stored && database.Update(Tables::Bookmarks, QStringLiteral("密码=?"),
+                                           QStringLiteral("ID=?"), {*stored, id});
+        }
+        if (const QString secret = otpSecrets.value(at); ok && !secret.isEmpty()) {
+            const std::optional<QString> stored = passwords.Seal(secret, {Columns::OtpSecret, id, address});
+            ok = stored && database.Update(Tables::Bookmarks, QStringLiteral("动态验证码密钥=?"),
                                            QStringLiteral("ID=?"), {*stored, id});
         }
         addresses.insert(address);
@@ -346,7 +415,9 @@ void CollectionTransfer::MergeLegacyDatabase(const QString& path)
     for (const QString& category : newCategories)
         m_window.ShowNewCategory(category);
     m_window.FitColumns();
-    m_services.ShowMessage(
-        BookmarkTexts::LegacyMerged.arg(bookmarks).arg(newCategories.size()).arg(newHistory),
-        MessageStyle::Ok | MessageStyle::InformationIcon, {}, &m_window);
+    m_services.ShowMessage(done.arg(bookmarks).arg(newCategories.size()).arg(newHistory) +
+                               (leftOut > 0 ? BookmarkTexts::SecretsLeftOut.arg(leftOut) : QString()),
+                           leftOut > 0 ? MessageStyle::Ok | MessageStyle::WarningIcon
+                                       : MessageStyle::Ok | MessageStyle::InformationIcon,
+                           {}, &m_window);
 }

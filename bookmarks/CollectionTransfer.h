@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class BookmarkLineSource;
+struct LegacyDatabase;
 class MainWindow;
 class RuntimeServices;
 class WorkProgress;
@@ -35,6 +37,12 @@ public:
                       const QList<BookmarkTextFile::Skipped>& skipped = {});
     // Brings the Windows program's database into this one: what is not here yet, in one transaction.
     void MergeLegacyDatabase(const QString& path);
+    // Another qavex collection: its sealed passwords opened with its own primary password.
+    void MergeOtherCollection(const QString& path);
+    // Rows of the Windows program's shape into this collection, repeats left out; `leftOut` values
+    // that could not be opened are said after `done`.
+    void MergeRows(const LegacyDatabase& merged, const QStringList& otpSecrets, int leftOut,
+                   const QString& done);
 
 private:
     MainWindow& m_window;

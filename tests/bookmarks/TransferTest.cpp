@@ -1,11 +1,16 @@
+#include "BookmarkCollection.h"
 #include "BookmarkHtmlFile.h"
 #include "BookmarkListModel.h"
 #include "BookmarkTextFile.h"
 #include "BookmarkTransfer.h"
 #include "Collection.h"
+#include "DatabaseFile.h"
+#include "PasswordVault.h"
 #include "ProgramGlobals.h"
 #include "ProgressPlace.h"
 #include "ReadAheadSource.h"
+#include "RecordTable.h"
+#include "StorageNames.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
 
@@ -701,6 +706,82 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), bytes);
         QVERIFY(reader.Gone());
+    }
+
+    void mergeAnotherQavexCollection_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QStringList>("secrets");
+        const QString merged = QStringLiteral("已合并 qavex 收藏：网址 2 个，分类 1 个，历史地址 1 个");
+        QTest::newRow("its primary password, after a wrong one")
+            << QList<std::optional<QString>>{QStringLiteral("不对"), QStringLiteral("另一个主密码")} << merged
+            << QStringList{"甲的密码|JBSWY3DPEHPK3PXP", "|"};
+        QTest::newRow("not given") << QList<std::optional<QString>>{std::nullopt}
+                                   << merged + QStringLiteral("；2 个密码或验证码密钥无法打开，没有导入")
+                                   << QStringList{"|", "|"};
+    }
+
+    // Another qavex collection merges like the Windows program's, its sealed passwords and secrets
+    // opened with its own primary password (or left out and said); the file itself stays as it was.
+    void mergeAnotherQavexCollection()
+    {
+        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QString, said);
+        QFETCH(QStringList, secrets);
+        const QString other = m_files.filePath(QStringLiteral("另一个/qavex.mdb"));
+        QFile::remove(other);
+        QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+        {
+            QVERIFY(CreateDatabaseFile(other));
+            RecordTable records;
+            QVERIFY(records.Open(other));
+            PasswordVault vault(records);
+            vault.SetPrimaryPasswordCost({1, 8192});
+            QCOMPARE(vault.SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("另一个主密码")),
+                     VaultError::None);
+            BookmarkCollection collection(records);
+            const auto seal = [&](const QString& plain, const SealPlace& place) {
+                return vault.Seal(plain, place);
+            };
+            BookmarkRecord login;
+            login.name = QStringLiteral("甲");
+            login.address = QStringLiteral("https://jia.cn/");
+            login.category = QStringLiteral("另一个");
+            login.account = QStringLiteral("zhang");
+            login.password = QStringLiteral("甲的密码");
+            login.otpSecret = QStringLiteral("JBSWY3DPEHPK3PXP");
+            QVERIFY(collection.Add(login, seal).Done());
+            for (const auto& [name, address] :
+                 {std::pair{"乙", "https://yi.cn/"}, {"重复", "https://flathub.org/"}}) {
+                BookmarkRecord bookmark;
+                bookmark.name = QString::fromUtf8(name);
+                bookmark.address = QString::fromUtf8(address);
+                bookmark.category = QStringLiteral("另一个");
+                QVERIFY(collection.Add(bookmark).Done());
+            }
+            QVERIFY(collection.EnsureCategory(QStringLiteral("另一个")));
+            QVERIFY(records.Insert(Tables::History, Columns::Address, {QStringLiteral("https://bing.cn/")}));
+        }
+        const QByteArray before = ReadBytes(other);
+        Collection c;
+        c.Seed({QStringLiteral("软件下载")}, {{QStringLiteral("已有"),
+                                               QStringLiteral("https://flathub.org/"),
+                                               QStringLiteral("软件下载"),
+                                               {},
+                                               {}}});
+        MainWindow& w = c.Start();
+        c.services.fileAnswers.enqueue(other);
+        for (const std::optional<QString>& answer : answers)
+            c.services.passwordAnswers.enqueue(answer);
+        Choose(w, QStringLiteral("导入数据"));
+        QCOMPARE(c.services.messages.size(), 1);
+        QCOMPARE(c.services.messages[0].text, said);
+        QCOMPARE(Names(w), (QStringList{"已有", "甲", "乙"}));
+        QCOMPARE(c.Select(QStringLiteral("select coalesce(密码, '') || '|' || coalesce(动态验证码密钥, '') "
+                                         "from 网址 where 名称 in ('甲', '乙') order by ID")),
+                 secrets);
+        QCOMPARE(ReadBytes(other), before);
     }
 
     void mergeTheWindowsProgramsDatabase()
