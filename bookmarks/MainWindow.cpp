@@ -13,6 +13,7 @@
 #include "ColorValue.h"
 #include "DatabaseFile.h"
 #include "FailureExplanation.h"
+#include "PanelDivider.h"
 #include "Placement.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
@@ -25,6 +26,8 @@
 #include "TextNumber.h"
 #include "WorkAside.h"
 #include "WorkProgress.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +139,13 @@ void MainWindow::CreateControls()
     标签1 = PlaceLabel(this, QStringLiteral("标签1"), BookmarkTexts::CategoryListLabel, 366, 5, 66, 15);
     列表框_分类 = Place(new QListWidget(this), QStringLiteral("列表框_分类"), 352, 21, 112, 331);
     列表框_分类->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Long category names: the category list can be widened by dragging its edge.
+    m_divider = Place(new PanelDivider(this), QStringLiteral("分隔条"), 357, 0, DividerWidth, 392);
+    connect(m_divider, &PanelDivider::dragged, this, [this](int dx) {
+        m_categoryWidth =
+            std::clamp(列表框_分类->width() - dx, DesignedCategoryWidth, width() - MinimumListWidth);
+        LayOutMainWindow();
+    });
 
     外形框1 = Place(new QFrame(this), QStringLiteral("外形框1"), 5, 400, 501, 80);
     标签2 = PlaceLabel(外形框1, QStringLiteral("标签2"), BookmarkTexts::NameLabel, 5, 7, 44, 20);
@@ -355,8 +365,13 @@ void MainWindow::LayOutMainWindow()
 {
     const int w = width();
     const int h = height();
-    网址框->resize(w - 列表框_分类->width() - 1, h - 88);
-    列表框_分类->setGeometry(网址框->width() + 1, 列表框_分类->y(), 列表框_分类->width(), h - 109);
+    // Never wider than leaves the bookmark list its room, never narrower than designed.
+    const int categories = std::max(DesignedCategoryWidth, std::min(m_categoryWidth, w - MinimumListWidth));
+    网址框->resize(w - categories - 1, h - 88);
+    列表框_分类->setGeometry(网址框->width() + 1, 列表框_分类->y(), categories, h - 109);
+    // Over the one-pixel seam between the lists, a few pixels into each.
+    m_divider->setGeometry(网址框->width() + 1 - DividerWidth / 2, 0, DividerWidth, 网址框->height());
+    m_divider->raise();
     标签1->move(列表框_分类->x() + 2, 标签1->y());
     外形框1->move(外形框1->x(), h - 83);
     if (m_appearanceDialog)

@@ -292,6 +292,34 @@ private slots:
         QCOMPARE(w.外形框1->geometry(), QRect(5, 217, 501, 80));
     }
 
+    // The edge between the lists is dragged to widen the category list (never past leaving the
+    // bookmark list 200 pixels, never below its designed width); the window's resizing keeps it.
+    void categoryListIsWidenedByDraggingItsEdge()
+    {
+        Collection c;
+        MainWindow& w = c.Start();
+        w.show();
+        w.resize(520, 300);
+        auto* divider = w.findChild<QWidget*>(QStringLiteral("分隔条"));
+        QVERIFY(divider && divider->isVisible());
+        QVERIFY(divider->geometry().contains(QPoint(w.列表框_分类->x() - 1, 100)));
+        const auto drag = [&](int dx) {
+            const QPoint from(divider->width() / 2, 100);
+            QTest::mousePress(divider, Qt::LeftButton, {}, from);
+            QTest::mouseMove(divider, from + QPoint(dx, 0));
+            QTest::mouseRelease(divider, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        };
+        drag(-60);
+        QCOMPARE(w.列表框_分类->geometry(), QRect(348, 21, 172, 191));
+        QCOMPARE(w.网址框->width(), 347);
+        w.resize(700, 300);
+        QCOMPARE(w.列表框_分类->width(), 172);
+        drag(-600);
+        QCOMPARE(w.网址框->width(), 200 - 1);
+        drag(900);
+        QCOMPARE(w.列表框_分类->width(), 112);
+    }
+
     void switchingCategories()
     {
         Collection c;
