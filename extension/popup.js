@@ -2,6 +2,9 @@
 'use strict';
 
 const ask = (act, ...args) => chrome.runtime.sendMessage({ act, args });
+// The tab the popup speaks of: the active one, or one named in its address (?tab=ID) when the popup's
+// page is opened as a tab of its own.
+const namedTab = Number(new URLSearchParams(location.search).get('tab')) || undefined;
 const $ = (id) => document.getElementById(id);
 
 function say(words, isError) {
@@ -24,10 +27,10 @@ async function show() {
     if (!state.ok)
         return say(state.error, true);
     $('site').hidden = false;
-    const offer = await ask('offer');
+    const offer = await ask('offer', namedTab);
     $('offer').hidden = !offer.account && !offer.url;
     $('offertext').textContent = `把刚才在这个网页上填写的登录（账号：${offer.account || '无'}）保存到 qavex？`;
-    const logins = await ask('logins');
+    const logins = await ask('logins', namedTab);
     const list = $('logins');
     list.textContent = '';
     if (!logins.ok)
@@ -38,7 +41,7 @@ async function show() {
         button.textContent = login.account ? `${login.name}（${login.account}）` : login.name;
         button.addEventListener('click', async () => {
             say('正在登录…');
-            const result = await ask('fill', undefined, login.id);
+            const result = await ask('fill', namedTab, login.id);
             say(result.ok ? result.status : result.error, !result.ok);
         });
         item.append(button);
@@ -67,13 +70,13 @@ $('unlock').addEventListener('click', async () => {
 });
 for (const [id, yes] of [['save', true], ['nosave', false]]) {
     $(id).addEventListener('click', async () => {
-        const result = await ask('answerOffer', undefined, yes, $('category').value);
+        const result = await ask('answerOffer', namedTab, yes, $('category').value);
         $('offer').hidden = true;
         say(result.ok ? (yes ? '已保存到 qavex' : '') : result.error, !result.ok);
     });
 }
 $('add').addEventListener('click', async () => {
-    const result = await ask('add', undefined, $('category').value);
+    const result = await ask('add', namedTab, $('category').value);
     say(result.ok ? '已添加到 qavex' : result.error, !result.ok);
 });
 show();

@@ -338,6 +338,25 @@ def main():
         logins = run(act('logins', tab))
         check(logins['ok'] and [l['account'] for l in logins['logins']] == ['zhang'],
               f'the tab\'s site gets its login: {logins}')
+        if browser == 'chromium':
+            # The popup itself, as its page shows the tab's logins (looked at with QAVEX_POPUP_SHOT=file.png).
+            target = tools.call('Target.createTarget',
+                                {'url': f'chrome-extension://{EXTENSION_ID}/popup.html?tab={tab}'})['targetId']
+            page_session = tools.call('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
+            tools.call('Emulation.setDeviceMetricsOverride', {'width': 340, 'height': 300, 'deviceScaleFactor': 1,
+                                                              'mobile': False}, page_session)
+            shown = ''
+            until = time.time() + 10
+            while '扩展测试' not in shown and time.time() < until:
+                shown = tools.call('Runtime.evaluate', {'expression': 'document.body.innerText',
+                                                        'returnByValue': True}, page_session)['result'].get('value', '')
+                time.sleep(0.1)
+            check('扩展测试（zhang）' in shown and '添加到 qavex' in shown, f'the popup lists the login: {shown!r}')
+            if os.environ.get('QAVEX_POPUP_SHOT'):
+                shot = tools.call('Page.captureScreenshot', {'format': 'png'}, page_session)['data']
+                with open(os.environ['QAVEX_POPUP_SHOT'], 'wb') as f:
+                    f.write(base64.b64decode(shot))
+            tools.call('Target.closeTarget', {'targetId': target})
         elsewhere = open_tab(f'http://localhost:{port}/login.html')
         other = run(act('logins', elsewhere))
         check(other['ok'] and other['logins'] == [], f'another site gets none: {other}')
