@@ -191,6 +191,26 @@ private slots:
         m_services.ShowMessage(QStringLiteral("短"), MessageStyle::Ok, title);
         QVERIFY2(width > titleWidth, qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(titleWidth)));
     }
+
+    // The primary-password prompt opens over the middle of the window that asks.
+    void passwordPromptIsCentredOnItsWindow()
+    {
+        QWidget owner;
+        owner.setGeometry(300, 200, 700, 500);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QPoint centre;
+        WhenModal([&](QWidget* dialog) {
+            centre = dialog->frameGeometry().center();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QString typed;
+        QVERIFY(!m_services.AskPassword(QStringLiteral("请输入主密码："), QStringLiteral("主密码"), typed,
+                                        &owner));
+        const QPoint off = centre - owner.frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 40,
+                 qPrintable(QStringLiteral("%1,%2 from the centre").arg(off.x()).arg(off.y())));
+    }
 };
 
 QTEST_MAIN(QtRuntimeServicesTest)
