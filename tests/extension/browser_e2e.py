@@ -15,6 +15,11 @@ import base64
 import http.server
 import json
 import os
+
+try:
+    import pyotp
+except ImportError:
+    pyotp = None
 import secrets
 import shutil
 import socket
@@ -28,6 +33,7 @@ import time
 
 EXTENSION_ID = 'cfnmiiigfhenkjcnnechpeljapjlimkm'
 GECKO_ID = 'browser-extension@qavex.org'
+OTP_SECRET = 'JBSWY3DPEHPK3PXP'
 FIREFOX_UUID = '5b8d2a4e-7c1f-4e0a-9d3b-2f6a1c8e4d70'
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pages')
 
@@ -51,8 +57,10 @@ class Pages(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         Pages.seen.append(self.path)
-        if self.path.startswith('/submit'):
+        if self.path.startswith('/submit') or self.path.startswith('/code'):
             self.path = '/submit'
+        elif self.path.startswith('/otp-submit'):
+            self.path = '/code.html'
         super().do_GET()
 
     def guess_type(self, path):
@@ -251,6 +259,9 @@ def main():
     build, browser = os.path.abspath(sys.argv[1]), sys.argv[2]
     # --bench N: the fill timed N more times on fresh tabs (bench/README.md).
     bench = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == '--bench' else 0
+    if pyotp is None:
+        print('missing component: python3-pyotp (apt-get install python3-pyotp)', file=sys.stderr)
+        sys.exit(1 if os.environ.get('CI') else 0)
     command = {'chromium': 'chromium', 'firefox': 'firefox-esr'}.get(browser)
     if not command:
         fail(f'unknown browser {browser}')
@@ -273,8 +284,13 @@ def main():
 
     # The collection: one login bookmark, and the pairing the extension is given.
     lines = os.path.join(work, 'in.txt')
+    # Another site (another loopback address) for the login with a one-time code.
+    otp_server = http.server.ThreadingHTTPServer(('127.0.0.2', 0), Pages)
+    threading.Thread(target=otp_server.serve_forever, daemon=True).start()
+    otp_page = f'http://127.0.0.2:{otp_server.server_address[1]}/otp-login.html'
     with open(lines, 'w', encoding='utf-8') as f:
         f.write(f'扩展测试|{login_page}|工作|\n')
+        f.write(f'两步登录|{otp_page}|工作|\n')
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen', XDG_RUNTIME_DIR=runtime)
     subprocess.run([os.path.join(program, 'qavex'), '--import', lines], env=env, check=True,
                    stdout=subprocess.DEVNULL)
@@ -282,6 +298,7 @@ def main():
     pairing = 'e2e' + secrets.token_hex(8)
     with sqlite3.connect(os.path.join(program, 'qavex.mdb')) as db:
         db.execute("update 网址 set 账号='zhang', 密码='mima-123' where 地址=?", (login_page,))
+        db.execute("update 网址 set 账号='li', 密码='mima-otp', 动态验证码密钥=? where 地址=?", (OTP_SECRET, otp_page))
         db.execute('create table if not exists 浏览器扩展(ID INTEGER PRIMARY KEY, 配对标识 TEXT, 浏览器 TEXT, '
                    '扩展标识 TEXT, 配对密钥 TEXT, 配对时间 TEXT)')
         db.execute('insert into 浏览器扩展(配对标识, 浏览器, 扩展标识, 配对密钥) values (?, ?, ?, ?)',
@@ -369,6 +386,22 @@ def main():
         check(sent == ['/submit?user=zhang&pass=mima-123'], f'the login is filled and sent: {filled}, {sent}')
         check(filled['ok'] and filled['status'] == '已提交登录信息', f'and said as sent: {filled}')
 
+        # The one-time code after the password, on the page that asks for it next.
+        code_tab = open_tab(otp_page)
+        code_logins = run(act('logins', code_tab))
+        check([l['account'] for l in code_logins.get('logins', [])] == ['li'] and code_logins['logins'][0]['hasCode'],
+              f'a login with an authenticator secret is offered: {code_logins}')
+        with_code = run(act('fill', code_tab, code_logins['logins'][0]['id']))
+        until = time.time() + 10
+        while not any(p.startswith('/code') for p in Pages.seen) and time.time() < until:
+            time.sleep(0.1)
+        codes = [p.split('code=')[-1] for p in Pages.seen if p.startswith('/code?')]
+        totp = pyotp.TOTP(OTP_SECRET)
+        check('/otp-submit?user=li&pass=mima-otp' in Pages.seen and len(codes) == 1 and
+              any(totp.verify(codes[0], for_time=time.time() + shift) for shift in (-30, 0)),
+              f'the code follows the password and is the authenticator\'s: {with_code}, {codes}')
+        check(with_code['ok'] and with_code['status'] == '已提交登录信息和动态验证码', f'and said so: {with_code}')
+
         if bench:
             times = []
             for _ in range(bench):
@@ -414,6 +447,7 @@ def main():
         except subprocess.TimeoutExpired:
             qavex.kill()
         server.shutdown()
+        otp_server.shutdown()
         log.close()
         if os.environ.get('QAVEX_KEEP'):
             print('kept: ' + work)
