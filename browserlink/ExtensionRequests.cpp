@@ -119,7 +119,9 @@ void ExtensionRequests::Paired(bool yes, const QByteArray& publicKey, const QStr
     if (!reach.records || !reach.vault || !reach.records->IsOpen())
         return reply(Failed(BrowserLinkTexts::CollectionClosed));
     QByteArray key = MessageSeal::RandomBytes(MessageSeal::KeyBytes);
-    const std::optional<QString> id = Pairings().Add(browser, extension, key);
+    // No key when libsodium could not start: nothing is stored then.
+    const std::optional<QString> id =
+        key.size() == MessageSeal::KeyBytes ? Pairings().Add(browser, extension, key) : std::nullopt;
     const std::optional<MessageSeal::BoxedKey> boxed =
         id ? MessageSeal::BoxFor(publicKey, key) : std::nullopt;
     Wipe(key);

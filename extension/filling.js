@@ -110,11 +110,10 @@ const qavexFilling = (() => {
     async function fillCode(tabId, origin, code) {
         const until = Date.now() + CodeWaitMs;
         while (Date.now() < until) {
-            if (!(await inject(tabId))) {
-                await pause(PollMs);
-                continue;
-            }
-            const filled = await call(tabId, 'codeFill', [origin, code]);
+            // The code page is a new document: the scripts go into it once, not at every look.
+            let filled = await call(tabId, 'codeFill', [origin, code]);
+            if (filled === undefined && (await inject(tabId)))
+                filled = await call(tabId, 'codeFill', [origin, code]);
             const r = filled && filled.r;
             if (r === 'filled') {
                 const submitted = await call(tabId, 'codeSubmit', [origin]);
