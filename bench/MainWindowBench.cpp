@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -170,6 +171,12 @@ int main(int argc, char* argv[])
     ReportAllRows(*w, stored, sinceClick);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
     std::printf("%-42s %9.1f MB   (target 150 MB)\n", "resident memory, all rows shown",
+                ResidentKilobytes() / 1024.0);
+    // A header's click: every row read aside and ordered by pinyin, with progress.
+    Report("order 显示全部 by name (header click)",
+           Measure([&] { w->网址框->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder); }), 0);
+    std::printf("  first row %s, resident memory %.1f MB\n",
+                qPrintable(w->Bookmarks().Cell(0, BookmarkListModel::NameColumn)),
                 ResidentKilobytes() / 1024.0);
     w->列表框_分类->setCurrentRow(0);
     std::printf("switching between two %d-row categories\n", perCategory);

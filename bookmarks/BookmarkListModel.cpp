@@ -122,6 +122,7 @@ void BookmarkListModel::Fetch(int row) const
 void BookmarkListModel::AppendRow(const Row& row)
 {
     Complete();
+    ForgetOrder();
     const int position = rowCount();
     beginInsertRows({}, position, position);
     m_ids.push_back(row.id);
@@ -134,6 +135,7 @@ void BookmarkListModel::AppendRows(QList<Row> rows)
     Complete();
     if (rows.isEmpty())
         return;
+    ForgetOrder();
     beginInsertRows({}, rowCount(), int(rowCount() + rows.size() - 1));
     m_ids.reserve(m_ids.size() + size_t(rows.size()));
     for (const Row& row : rows) {
@@ -150,6 +152,7 @@ void BookmarkListModel::AppendIds(const std::vector<qint64>& ids)
     Complete();
     if (ids.empty())
         return;
+    ForgetOrder();
     beginInsertRows({}, rowCount(), int(rowCount() + qsizetype(ids.size()) - 1));
     m_ids.insert(m_ids.end(), ids.begin(), ids.end());
     endInsertRows();
@@ -158,8 +161,11 @@ void BookmarkListModel::AppendIds(const std::vector<qint64>& ids)
 void BookmarkListModel::SetRow(int row, const Row& values)
 {
     Complete();
-    if (RowAt(row) == values)
+    const Row old = RowAt(row);
+    if (old == values)
         return;
+    if (m_sortColumn >= 0 && old.cells[size_t(m_sortColumn)] != values.cells[size_t(m_sortColumn)])
+        ForgetOrder();
     m_ids[Physical(row)] = values.id;
     Remember(values);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -214,6 +220,7 @@ void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
 void BookmarkListModel::RemoveAll()
 {
     Complete();
+    ForgetOrder();
     if (m_ids.empty())
         return;
     beginRemoveRows({}, 0, int(m_ids.size()) - 1);
@@ -226,7 +233,23 @@ void BookmarkListModel::Rewrite(std::vector<qint64> ids)
     // A rest still being read is of a list no longer wanted.
     ++m_rewrites;
     GiveUpRest();
+    ForgetOrder();
     RewriteNow(std::move(ids));
+}
+
+void BookmarkListModel::RewriteInOrder(std::vector<qint64> ids, int column, Qt::SortOrder order)
+{
+    Rewrite(std::move(ids));
+    m_sortColumn = column;
+    m_sortOrder = order;
+}
+
+void BookmarkListModel::ForgetOrder()
+{
+    if (m_sortColumn < 0)
+        return;
+    m_sortColumn = -1;
+    emit OrderForgotten();
 }
 
 void BookmarkListModel::GiveUpRest()

@@ -61,6 +61,12 @@ public:
     // The first rows now, the rest once `rest` has read them on a thread of its own: a long list
     // is painted before it is all read. Every change of the rows waits for them first.
     void RewriteInTwo(std::vector<qint64> first, RecordStore::IdReader rest);
+    // Rows put in a column's order, which holds until rows are added or rewritten, or a row's text
+    // in that column changes (OrderForgotten then).
+    void RewriteInOrder(std::vector<qint64> ids, int column, Qt::SortOrder order);
+    // -1 while the rows are in stored order.
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
     // The database changed behind the rows shown: they are read again as they are shown.
     void Reread();
 
@@ -71,6 +77,8 @@ public:
 signals:
     // The rest of a list rewritten in two could not be read; the first rows stay.
     void ListUnread();
+    // The rows are no longer in the order of a column.
+    void OrderForgotten();
 
 private:
     // The rest of a list rewritten in two, in place (waiting for it if need be).
@@ -78,6 +86,7 @@ private:
     // A rest still being read is stopped and waited for.
     void GiveUpRest();
     void RewriteNow(std::vector<qint64> ids);
+    void ForgetOrder();
 
     size_t Physical(int row) const
     {
@@ -102,4 +111,6 @@ private:
     std::future<std::optional<std::vector<qint64>>> m_rest;
     std::function<void()> m_giveUpRest;
     int m_rewrites = 0; // tells a rest that comes late from the one awaited
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -129,6 +129,12 @@ void MainWindow::CreateControls()
     网址框->setContextMenuPolicy(Qt::CustomContextMenu);
     网址框->setIconSize(QSize(16, 16));
     网址框->horizontalHeader()->setStretchLastSection(false);
+    // A header's click orders the list by its column; a second click turns the order round.
+    网址框->horizontalHeader()->setSectionsClickable(true);
+    网址框->horizontalHeader()->setSortIndicatorShown(true);
+    网址框->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(网址框->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &MainWindow::SortList);
+    connect(m_bookmarks, &BookmarkListModel::OrderForgotten, this, &MainWindow::ShowSortIndicator);
     // Columns fit the rows on screen; measuring thousands of rows on every refill costs more than it shows.
     网址框->horizontalHeader()->setResizeContentsPrecision(0);
     // The room the columns share is known once the list's own area has its size.

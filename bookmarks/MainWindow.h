@@ -180,6 +180,13 @@ private:
     // Shows the rows of the current record set (those `keep` accepts, when given).
     void ShowRows(std::vector<qint64> ids);
     void TellListUnread();
+    // Orders the rows on show by a column of the list, beside the window.
+    void SortList(int column, Qt::SortOrder order);
+    // The header shows the order the rows are in.
+    void ShowSortIndicator();
+    // The list's rows rewritten by `rewrite`, the selection and current row kept on the bookmarks
+    // they were on; the entry fields are left as they are.
+    void RewriteKeepingSelection(const std::function<void()>& rewrite);
     // Only the columns on show and the account: 100,000 rows of all twelve would be read for nothing.
     inline static const QString ShownFields = QStringLiteral("ID,名称,地址,分类,备注,账号");
 

@@ -75,31 +75,10 @@ void MainWindow::FollowOtherChanges()
     // Unread, the rows on show stay: a lost server is told by its own notice.
     if (!read)
         return;
-    const std::vector<qint64>& ids = *read;
-    QItemSelectionModel* selection = 网址框->selectionModel();
-    std::unordered_set<qint64> selectedIds;
-    for (const QModelIndex& index : selection->selectedRows())
-        selectedIds.insert(m_bookmarks->IdAt(index.row()));
-    const QModelIndex current = selection->currentIndex();
-    const qint64 currentId = current.isValid() ? m_bookmarks->IdAt(current.row()) : 0;
-
-    m_followingOthers = true;
-    selection->clear();
-    m_bookmarks->Rewrite(ids);
-    m_bookmarks->Reread();
-    QItemSelection kept;
-    int currentRow = -1;
-    for (int row = 0; row < int(ids.size()); ++row) {
-        if (selectedIds.count(ids[size_t(row)]))
-            kept.select(m_bookmarks->index(row, 0),
-                        m_bookmarks->index(row, BookmarkListModel::ColumnCount - 1));
-        if (ids[size_t(row)] == currentId)
-            currentRow = row;
-    }
-    if (currentRow >= 0)
-        selection->setCurrentIndex(m_bookmarks->index(currentRow, 0), QItemSelectionModel::NoUpdate);
-    selection->select(kept, QItemSelectionModel::Select);
-    m_followingOthers = false;
+    RewriteKeepingSelection([&] {
+        m_bookmarks->Rewrite(std::move(*read));
+        m_bookmarks->Reread();
+    });
     FitColumns();
 }
 

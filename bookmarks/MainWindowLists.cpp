@@ -6,6 +6,7 @@
 #include "FailureExplanation.h"
 
 #include "BookmarkListModel.h"
+#include "BookmarkListSort.h"
 #include "BookmarkTexts.h"
 #include "BuiltInTexts.h"
 #include "MessageStyle.h"
@@ -16,8 +17,12 @@
 #include "TextNumber.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QSignalBlocker>
+
+#include <array>
+#include <unordered_set>
 
 namespace {
 
@@ -110,6 +115,80 @@ void MainWindow::ShowRows(std::vector<qint64> ids)
     // other bookmarks, and a delete would take those.
     网址框->clearSelection();
     m_bookmarks->Rewrite(std::move(ids));
+}
+
+void MainWindow::SortList(int column, Qt::SortOrder order)
+{
+    static const std::array<QString, BookmarkListModel::ColumnCount> stored{
+        Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
+    if (column < 0 || column >= BookmarkListModel::ColumnCount) {
+        ShowSortIndicator();
+        return;
+    }
+    // The whole collection is read as it stands rather than through the rows on show, which may
+    // still be coming in beside the window.
+    const int category = SelectedCategoryRow();
+    const bool everyRow =
+        !m_showingMatches && category >= 0 && 列表框_分类->item(category)->text() == BookmarkTexts::ShowAll;
+    std::vector<qint64> listed;
+    if (!everyRow) {
+        listed.reserve(size_t(m_bookmarks->rowCount()));
+        for (int row = 0; row < m_bookmarks->rowCount(); ++row)
+            listed.push_back(m_bookmarks->IdAt(row));
+    }
+    bool unread = false;
+    std::optional<std::vector<qint64>> ordered =
+        BookmarkListSort::OrderOfColumn(this, *m_globals.Database, stored[size_t(column)], std::move(listed),
+                                        everyRow, order, m_progressDelayMs, unread);
+    if (!ordered) {
+        ShowSortIndicator();
+        if (unread)
+            TellListUnread();
+        return;
+    }
+    // The rows move, the bookmark shown stays: what the user typed meanwhile is left alone.
+    RewriteKeepingSelection([&] { m_bookmarks->RewriteInOrder(std::move(*ordered), column, order); });
+    ShowSortIndicator();
+    if (const QModelIndex current = 网址框->selectionModel()->currentIndex(); current.isValid())
+        网址框->scrollTo(current);
+}
+
+void MainWindow::RewriteKeepingSelection(const std::function<void()>& rewrite)
+{
+    QItemSelectionModel* selection = 网址框->selectionModel();
+    std::unordered_set<qint64> selectedIds;
+    for (const QModelIndex& index : selection->selectedRows())
+        selectedIds.insert(m_bookmarks->IdAt(index.row()));
+    const QModelIndex current = selection->currentIndex();
+    const qint64 currentId = current.isValid() ? m_bookmarks->IdAt(current.row()) : 0;
+
+    m_followingOthers = true;
+    selection->clear();
+    rewrite();
+    QItemSelection kept;
+    int currentRow = -1;
+    if (!selectedIds.empty() || currentId != 0) {
+        for (int row = 0; row < m_bookmarks->rowCount(); ++row) {
+            const qint64 id = m_bookmarks->IdAt(row);
+            if (selectedIds.count(id))
+                kept.select(m_bookmarks->index(row, 0),
+                            m_bookmarks->index(row, BookmarkListModel::ColumnCount - 1));
+            if (id == currentId)
+                currentRow = row;
+        }
+    }
+    if (currentRow >= 0)
+        selection->setCurrentIndex(m_bookmarks->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+    selection->select(kept, QItemSelectionModel::Select);
+    m_followingOthers = false;
+}
+
+void MainWindow::ShowSortIndicator()
+{
+    QHeaderView* header = 网址框->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->setSortIndicator(m_bookmarks->SortColumn(), m_bookmarks->SortOrder());
+    header->viewport()->update();
 }
 
 int MainWindow::CurrentRow() const

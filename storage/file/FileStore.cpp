@@ -275,6 +275,26 @@ RecordStore::IdReader FileStore::IdReaderAside(const QString& statement, const Q
     return reader;
 }
 
+RecordStore::IdTextReader FileStore::IdTextsAside(const QString& statement)
+{
+    if (!m_open)
+        return {};
+    return [path = Path(), statement](const IdTextVisitor& each, const std::atomic<bool>& stop) {
+        QString error;
+        const SqliteConnection aside = OpenAside(path, error);
+        if (!aside)
+            return false;
+        sqlite3_progress_handler(
+            aside.get(), 1000,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(&stop));
+        DirectStatement query(aside.get(), statement, {});
+        while (query.Next())
+            each(query.Number(0), query.Text(1));
+        return query.Finished() && !stop;
+    };
+}
+
 bool FileStore::HasColumns(const QString& table, const QStringList& columns) const
 {
     if (!m_open)

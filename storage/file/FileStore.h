@@ -28,6 +28,7 @@ public:
                     const std::function<bool(const QStringList&)>& each) override;
     std::optional<std::vector<qint64>> ReadIds(const QString& statement, const QVariantList& args) override;
     IdReader IdReaderAside(const QString& statement, const QVariantList& args) override;
+    IdTextReader IdTextsAside(const QString& statement) override;
     bool RunSchemaStatement(const QString& statement) override;
     // Straight through SQLite: QtSql's binding costs as much as the insert itself.
     std::unique_ptr<RowWriter> Writer(const QString& table, const QStringList& columns, int unique) override;

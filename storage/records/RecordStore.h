@@ -82,6 +82,11 @@ public:
         explicit operator bool() const { return bool(read); }
     };
     virtual IdReader IdReaderAside(const QString& /*statement*/, const QVariantList& /*args*/) { return {}; }
+    // A reading of rows of an ID and a text that may run on another thread, on a connection of its
+    // own, handing each row to `each`; false when stopped or failed. None where the store cannot.
+    using IdTextVisitor = std::function<void(qint64 id, const QString& text)>;
+    using IdTextReader = std::function<bool(const IdTextVisitor& each, const std::atomic<bool>& stop)>;
+    virtual IdTextReader IdTextsAside(const QString& /*statement*/) { return {}; }
     virtual bool RunSchemaStatement(const QString& statement) = 0;
     // A writer of rows into `table`'s `columns`, leaving out rows whose value in the column at
     // `unique` (-1: none) is stored already; the store must outlive it.

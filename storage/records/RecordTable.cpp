@@ -284,6 +284,14 @@ RecordStore::IdReader RecordTable::IdReaderAside(const QString& table)
         QStringLiteral("select ID from ") + table + m_store->InStoredOrder(table, {}, {}), {});
 }
 
+RecordStore::IdTextReader RecordTable::IdTextsAside(const QString& table, const QString& column)
+{
+    if (!m_store)
+        return {};
+    return m_store->IdTextsAside(QStringLiteral("select ID, ") + column + QStringLiteral(" from ") + table +
+                                 m_store->InStoredOrder(table, {}, {Columns::Id, column}));
+}
+
 qint64 RecordTable::LargestId(const QString& table)
 {
     // Read from the end of the table's key, where counting would read all of an index.

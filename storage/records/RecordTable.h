@@ -117,6 +117,8 @@ public:
                                                const QVariantList& args = {});
     // ReadIds of the whole table, to run on another thread; none where the store cannot.
     RecordStore::IdReader IdReaderAside(const QString& table);
+    // Every row's ID and `column`, in stored order, read on another thread; none where the store cannot.
+    RecordStore::IdTextReader IdTextsAside(const QString& table, const QString& column);
     // The largest row ID in the table (at least as many rows were ever stored); 0 when empty or unread.
     qint64 LargestId(const QString& table);
     bool Delete(const QString& table, const QString& where, const QVariantList& args = {});

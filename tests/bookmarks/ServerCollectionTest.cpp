@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -235,6 +236,26 @@ private slots:
         QCOMPARE(ServerColumn(server, Tables::Bookmarks, Columns::Address)
                      .count(QStringLiteral("https://same.cn/")),
                  1);
+    }
+
+    // The server's rows are read through its own statements, then ordered as the file's are.
+    void serverListIsOrderedByItsHeader()
+    {
+        const ServerAddress server = TestServer::NewCollection();
+        RecordTable other;
+        QVERIFY(other.OpenServer(server));
+        for (const QString& name : {QStringLiteral("中国银行"), QStringLiteral("站点10"), QStringLiteral("阿里云"),
+                                    QStringLiteral("站点2")})
+            QVERIFY(other.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,分类"),
+                                 {name, QStringLiteral("https://%1.cn/").arg(name), QStringLiteral("默认")}));
+        Collection a;
+        PointAt(a, server);
+        MainWindow& w = a.Start();
+        QHeaderView* header = w.网址框->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+        QCOMPARE(Names(w), (QStringList{"阿里云", "站点2", "站点10", "中国银行"}));
+        QCOMPARE(header->sortIndicatorSection(), 0);
     }
 
     void serverAwayIsToldAndLosesNothingAcknowledged()
