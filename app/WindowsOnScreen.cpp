@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -44,14 +46,35 @@ void WindowsOnScreen::Fit(QWidget* window)
         window->move(left, top);
 }
 
+void WindowsOnScreen::MoveInside(QWidget* window)
+{
+    if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !window->screen())
+        return;
+    const QRect area = window->screen()->availableGeometry();
+    const QRect outer = window->frameGeometry();
+    if (area.contains(outer) || outer.width() > area.width() || outer.height() > area.height())
+        return;
+    // A window's position is its frame's.
+    window->move(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()),
+                 std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
+}
+
 bool WindowsOnScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow() &&
             !(widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip) &&
-            !widget->isMaximized() && !widget->isFullScreen())
+            !widget->isMaximized() && !widget->isFullScreen()) {
             Fit(widget);
+            // The frame the window manager puts around a window, and where it puts a window it
+            // places itself, are known only once the window is up: some put one that fits partly
+            // below the screen's edge.
+            QTimer::singleShot(PlacedAfterMs, widget, [window = QPointer<QWidget>(widget)] {
+                if (window)
+                    MoveInside(window);
+            });
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -14,6 +14,10 @@ public:
 
     // Fits `window` now; the filter does the same as each window is shown.
     static void Fit(QWidget* window);
+    // A window that fits its screen's available area but stands partly outside it is moved in.
+    static void MoveInside(QWidget* window);
+    // How long after its showing a window's place is looked at again.
+    static constexpr int PlacedAfterMs = 300;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 // Windows and dialogs open inside the screen's available area, whatever size and place they were
 // designed or saved with (a large scale factor makes a designed size too large for the screen).
@@ -47,6 +48,25 @@ private slots:
         dialog.setGeometry(60, 80, 300, 200);
         dialog.show();
         QCOMPARE(dialog.geometry(), QRect(60, 80, 300, 200));
+    }
+
+    // A window manager that puts a window which fits partly below the screen's edge: the window
+    // is moved in once it is up.
+    void aWindowPlacedPartlyOutsideIsMovedIn()
+    {
+        WindowsOnScreen onScreen;
+        qApp->installEventFilter(&onScreen);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog dialog;
+        dialog.resize(300, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // As the window manager would: not a place qavex asked for.
+        dialog.move(area.left() + 40, area.bottom() - 100);
+        dialog.setAttribute(Qt::WA_Moved, false);
+        QVERIFY(!area.contains(dialog.frameGeometry()));
+        QTRY_VERIFY(area.contains(dialog.frameGeometry()));
+        QCOMPARE(dialog.x(), area.left() + 40);
     }
 };
 
