@@ -268,9 +268,9 @@ void AccountDialog::Modify()
         services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
         return;
     }
-    QString assignments =
-        QStringLiteral("名称=?,地址=?,分类=?,备注=?,账号=?,账号标识=?,密码标识=?,标识类型=?,"
-                       "按钮标识=?,按钮标识类型=?,控件类型=?");
+    QStringList columns{Columns::Name,     Columns::Address,      Columns::Category,   Columns::Remark,
+                        Columns::Account,  Columns::AccountId,    Columns::PasswordId, Columns::IdType,
+                        Columns::ButtonId, Columns::ButtonIdType, Columns::ControlType};
     QVariantList values{b.name,       b.address, b.category, b.remark,       b.account,    b.accountId,
                         b.passwordId, b.idType,  b.buttonId, b.buttonIdType, b.controlType};
     const qint64 id = m_shownId;
@@ -285,12 +285,11 @@ void AccountDialog::Modify()
         const std::optional<QString> secret = access.Seal(b.otpSecret, {Columns::OtpSecret, id, b.address});
         if (!secret)
             return;
-        assignments += QStringLiteral(",密码=?,动态验证码密钥=?");
+        columns << Columns::Password << Columns::OtpSecret;
         values.append(*password);
         values.append(*secret);
     }
-    if (!m_mainWindow.ChangeBookmarkRow(id, m_shownAddress, b.address, assignments, values,
-                                        BookmarkTexts::ModifyFailed, this))
+    if (!m_mainWindow.ChangeBookmarkRow(id, columns, values, this))
         return;
     m_shownAddress = b.address;
     m_mainWindow.ShowModifiedBookmark(row, oldCategory, b, !b.account.isEmpty());

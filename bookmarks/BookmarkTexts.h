@@ -66,7 +66,6 @@ inline const QString QuestionTitle = QStringLiteral("询问");
 inline const QString CannotOpenDatabase = QStringLiteral("无法打开数据库文件：");
 inline const QString SelectRecordToModify = QStringLiteral("请选择要修改的记录");
 inline const QString NameAndAddressRequired = QStringLiteral("网址名称和网页地址不能为空");
-inline const QString ModifyFailed = QStringLiteral("修改失败");
 inline const QString SelectBookmarksToDelete = QStringLiteral("请选择要删除的网址!");
 inline const QString ConfirmDelete = QStringLiteral("确定删除选定网址吗？");
 inline const QString AddTip = QStringLiteral("把填写的网站名、地址和分类存为新书签（Ctrl+N）");
@@ -83,7 +82,6 @@ inline const QString ListHint = QStringLiteral(
 inline const QString ConfirmClear = QStringLiteral("确定清空网址数据吗？");
 inline const QString ClearWhatGoes =
     QStringLiteral("全部 %1 个网址和所有分类将被删除。清空前的收藏会保存在 %2，需要时可以从那里找回。");
-inline const QString DeleteFailed = QStringLiteral("删除网址失败，网址未全部删除");
 inline const QString ClearFailed = QStringLiteral("清空数据失败，数据未改变");
 inline const QString Clearing = QStringLiteral("正在清空数据……");
 inline const QString Stopping = QStringLiteral("正在取消……");
@@ -194,8 +192,6 @@ inline const QString LinkControl = QStringLiteral("链接");
 inline const QString ShowPassword = QStringLiteral("显示");
 // Short: the password box is 90 pixels wide.
 inline const QString PasswordLocked = QStringLiteral("未解锁");
-inline const QString NewSiteNeedsUnlock = QStringLiteral(
-    "此书签的密码已加密：要把网址改到另一个网站，需要先解锁密码（输入主密码），网址没有修改。");
 inline const QString AccountAndPasswordRequired =
     QStringLiteral("请输入帐号和密码。如果是邮箱账号，不要填后缀。");
 inline const QString ModifySucceeded = QStringLiteral("修改成功");

@@ -57,11 +57,10 @@ public:
     void TellUndone(const BookmarkCollection::Outcome& outcome, QWidget* owner = nullptr);
     // After an update of one bookmark: true (after telling the user) when the row was gone.
     bool ReportGoneRow();
-    // Changes the bookmark of ID `id` (`assignments` with `values`, the ID last), its address from
-    // `from` to `to`: its sealed password and secret go along to a new site in the same
-    // transaction (the key is asked for first). False after telling the user.
-    bool ChangeBookmarkRow(qint64 id, const QString& from, const QString& to, const QString& assignments,
-                           QVariantList values, const QString& failure, QWidget* owner);
+    // Changes `columns` of the bookmark of ID `id` to `values` through the collection, which checks
+    // a new address and takes its sealed secrets along to a new site (the key asked for first).
+    // False after telling the user on `owner`.
+    bool ChangeBookmarkRow(qint64 id, const QStringList& columns, const QVariantList& values, QWidget* owner);
     void EnsureCategory(const QString& category);
     // A category just stored: into the category list before "显示全部" and into 类型框.
     void ShowNewCategory(const QString& category);
@@ -194,8 +193,8 @@ private:
     BookmarkRecord EnteredBookmark() const;
     void AddFromEntryPanel();
     void ModifyCurrentBookmark();
-    // The condition that names the bookmark of a row of 网址框, with its value.
-    std::pair<QString, QVariant> RowKey(int row) const;
+    // The ID of the bookmark in `row`; 0 when it is no longer stored.
+    qint64 RowId(int row) const;
     void LoadCurrentBookmark();
     void DeleteSelectedBookmarks();
     void ForgetShownEntry();

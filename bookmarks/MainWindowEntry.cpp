@@ -28,12 +28,6 @@
 
 #include <optional>
 
-namespace {
-
-const QString AddressIs = QStringLiteral("地址=?");
-
-} // namespace
-
 BookmarkRecord MainWindow::EnteredBookmark() const
 {
     BookmarkRecord bookmark;
@@ -171,85 +165,48 @@ void MainWindow::ModifyCurrentBookmark()
         m_services.ShowMessage(BookmarkTexts::NameAndAddressRequired, MessageStyle::Ok, {}, this);
         return;
     }
-    if (const QString problem = AddressCheck::Problem(bookmark.address); !problem.isEmpty()) {
-        m_services.ShowMessage(problem, MessageStyle::Ok | MessageStyle::WarningIcon, {}, this);
-        return;
-    }
-    const QString oldAddress = m_bookmarks->Cell(row, BookmarkListModel::AddressColumn);
     const QString oldCategory = m_bookmarks->Cell(row, BookmarkListModel::CategoryColumn);
-    const auto [thisRow, key] = RowKey(row);
-    // Two bookmarks of one address could no longer be told apart by it.
-    if (bookmark.address != oldAddress &&
-        m_globals.Database->Exists(Tables::Bookmarks, Columns::Address,
-                                   QStringLiteral("地址=? and not (") + thisRow + u')',
-                                   {bookmark.address, key})) {
-        m_services.ShowMessage(BookmarkTexts::AlreadyBookmarked, MessageStyle::Ok, {}, this);
-        return;
-    }
-    const QList<QStringList> stored =
-        m_globals.Database->ReadRows(Tables::Bookmarks, {Columns::Id, Columns::Address}, thisRow, {key});
-    if (stored.isEmpty()) {
-        m_services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
-                               BookmarkTexts::ErrorTitle, this);
-        return;
-    }
-    if (!ChangeBookmarkRow(stored[0][0].toLongLong(), stored[0][1], bookmark.address,
-                           QStringLiteral("名称=?,地址=?,分类=?,备注=?"),
-                           {bookmark.name, bookmark.address, bookmark.category, bookmark.remark},
-                           BookmarkTexts::ModifyFailed, this))
+    const qint64 id = RowId(row);
+    if (!ChangeBookmarkRow(id, {Columns::Name, Columns::Address, Columns::Category, Columns::Remark},
+                           {bookmark.name, bookmark.address, bookmark.category, bookmark.remark}, this))
         return;
     ShowModifiedBookmark(row, oldCategory, bookmark, m_bookmarks->RowAt(row).hasLogin);
 }
 
-bool MainWindow::ChangeBookmarkRow(qint64 id, const QString& from, const QString& to,
-                                   const QString& assignments, QVariantList values, const QString& failure,
+bool MainWindow::ChangeBookmarkRow(qint64 id, const QStringList& columns, const QVariantList& values,
                                    QWidget* owner)
 {
-    RecordTable& database = *m_globals.Database;
     PasswordVault& vault = *m_globals.Vault;
-    // Asked before the transaction, never in the middle of it.
-    if (vault.ReaddressNeedsKey(id, from, to) && !PasswordAccess(vault, m_services, owner).Unlock()) {
-        m_services.ShowMessage(BookmarkTexts::NewSiteNeedsUnlock, MessageStyle::Ok | MessageStyle::ErrorIcon,
+    const BookmarkCollection::Outcome outcome =
+        BookmarkCollection(*m_globals.Database).Change(id, columns, values, vault, [&] {
+            return PasswordAccess(vault, m_services, owner).Unlock();
+        });
+    if (outcome.Done())
+        return true;
+    using Refusal = BookmarkCollection::Refusal;
+    if (outcome.refusal == Refusal::AlreadyStored) {
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok, {}, owner);
+    } else if (outcome.refusal == Refusal::NotSealed && outcome.vault != VaultError::None) {
+        PasswordAccess(vault, m_services, owner).Tell(outcome.vault, true);
+    } else if (outcome.refusal == Refusal::NotSealed) {
+        m_services.ShowMessage(outcome.words, MessageStyle::Ok | MessageStyle::ErrorIcon,
                                BookmarkTexts::ErrorTitle, owner);
-        return false;
-    }
-    values.append(id);
-    if (!database.BeginTransaction()) {
-        ReportRefusedChange(failure);
-        return false;
-    }
-    if (!database.Update(Tables::Bookmarks, assignments, QStringLiteral("ID=?"), values)) {
-        database.Rollback();
-        ReportRefusedChange(failure);
-        return false;
-    }
-    if (database.RowsChanged() == 0) {
-        database.Rollback();
+    } else {
         // Deleted on another machine a moment before: what the user typed stays to be added again.
-        m_services.ShowMessage(BookmarkTexts::BookmarkGone, MessageStyle::Ok | MessageStyle::WarningIcon,
-                               BookmarkTexts::ErrorTitle, owner);
-        return false;
+        TellUndone(outcome, owner);
     }
-    const VaultError moved = vault.Readdress(id, from, to);
-    if (moved != VaultError::None) {
-        database.Rollback();
-        PasswordAccess(vault, m_services, owner).Tell(moved, true);
-        return false;
-    }
-    if (!database.Commit()) {
-        database.Rollback();
-        ReportRefusedChange(failure);
-        return false;
-    }
-    return true;
+    return false;
 }
 
-std::pair<QString, QVariant> MainWindow::RowKey(int row) const
+qint64 MainWindow::RowId(int row) const
 {
     const BookmarkListModel::Row& shown = m_bookmarks->RowAt(row);
     if (shown.id > 0)
-        return {QStringLiteral("ID=?"), shown.id};
-    return {AddressIs, shown.cells[BookmarkListModel::AddressColumn]};
+        return shown.id;
+    // A row whose ID was not known: the bookmark of its address, if it is still there.
+    return BookmarkCollection(*m_globals.Database)
+        .IdOf(shown.cells[BookmarkListModel::AddressColumn])
+        .value_or(0);
 }
 
 void MainWindow::ShowModifiedBookmark(int row, const QString& oldCategory, const BookmarkRecord& b,
@@ -322,23 +279,23 @@ void MainWindow::DeleteSelectedBookmarks()
                                BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
         return;
 
-    RecordTable& database = *m_globals.Database;
-    const bool inTransaction = database.BeginTransaction();
+    QList<int> descending(rows.crbegin(), rows.crend());
+    QList<qint64> ids;
+    for (const int row : descending)
+        ids.append(RowId(row));
+    QList<qint64> went;
+    const BookmarkCollection::Outcome outcome = BookmarkCollection(*m_globals.Database).Delete(ids, &went);
+    const QSet<qint64> wentIds(went.cbegin(), went.cend());
     QList<int> deleted; // descending
     QStringList addresses;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const auto [thisRow, key] = RowKey(*it);
-        if (database.Delete(Tables::Bookmarks, thisRow, {key})) {
-            deleted.append(*it);
-            addresses.append(m_bookmarks->Cell(*it, BookmarkListModel::AddressColumn));
+    for (int i = 0; i < descending.size(); ++i) {
+        if (wentIds.contains(ids[i])) {
+            deleted.append(descending[i]);
+            addresses.append(m_bookmarks->Cell(descending[i], BookmarkListModel::AddressColumn));
         }
     }
-    if (inTransaction && !database.Commit()) {
-        database.Rollback();
-        deleted.clear();
-    }
-    if (deleted.size() < rows.size())
-        ReportRefusedChange(BookmarkTexts::DeleteFailed);
+    if (!outcome.Done())
+        ReportRefusedChange(outcome.words);
     if (deleted.isEmpty())
         return;
     m_bookmarks->RemoveRows(deleted);

@@ -27,19 +27,7 @@ void MainWindow::FindInAddresses()
 
 std::optional<std::vector<qint64>> MainWindow::MatchingIds(const QString& column, const QString& text)
 {
-    RecordTable& database = *m_globals.Database;
-    if (text.contains(QChar(0))) {
-        // The database reads a pattern only up to a NUL; such a text is compared here, whole.
-        std::vector<qint64> ids;
-        for (const QStringList& row : database.ReadRows(Tables::Bookmarks, {Columns::Id, column}, {})) {
-            if (row[1].contains(text, Qt::CaseInsensitive))
-                ids.push_back(row[0].toLongLong());
-        }
-        return ids;
-    }
-    const SearchIndex::Condition condition = SearchIndex::Matching(database, column, text);
-    return database.ReadIds(Tables::Bookmarks, condition.where + QStringLiteral(" order by ID"),
-                            condition.args);
+    return BookmarkCollection(*m_globals.Database).Matching(column, text);
 }
 
 void MainWindow::ShowMatches(const QString& column, const QString& text)

@@ -1,5 +1,7 @@
 #include "HistoryDialog.h"
 
+#include "BookmarkCollection.h"
+
 #include "BrowserTexts.h"
 #include "IniFile.h"
 #include "RecordTable.h"
@@ -43,9 +45,7 @@ HistoryDialog::HistoryDialog(RecordTable& database, const QString& settingsPath,
     connect(按钮2, &QPushButton::clicked, this, &HistoryDialog::ClearAll);
     connect(按钮3, &QPushButton::clicked, this, &QDialog::close);
 
-    QStringList addresses;
-    m_database.ReadColumn(addresses, Tables::History, Columns::Address);
-    for (const QString& address : addresses)
+    for (const QString& address : BookmarkCollection(m_database).HistoryAddresses())
         new QTreeWidgetItem(超级列表框1, {address});
 }
 
@@ -63,7 +63,7 @@ void HistoryDialog::DeleteSelected()
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows) {
         const QString address = 超级列表框1->topLevelItem(row)->text(0);
-        if (!m_database.Delete(Tables::History, QStringLiteral("地址=?"), {address}))
+        if (!BookmarkCollection(m_database).ForgetHistoryAddress(address))
             continue;
         if (address == lastAddress)
             settings.Write(Settings::LastBrowserAddress, QString());
@@ -76,7 +76,7 @@ void HistoryDialog::ClearAll()
     if (m_services.ShowMessage(BrowserTexts::ConfirmClearHistory, MessageStyle::YesNo, {}, this) !=
         MessageAnswer::Yes)
         return;
-    if (!m_database.DeleteAll(Tables::History))
+    if (!BookmarkCollection(m_database).ForgetAllHistory())
         return;
     超级列表框1->clear();
     IniFile(m_settingsPath).Write(Settings::LastBrowserAddress, QString());

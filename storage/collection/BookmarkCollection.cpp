@@ -4,6 +4,7 @@
 #include "CollectionTexts.h"
 #include "RecordTable.h"
 #include "RegistrableDomain.h"
+#include "SearchIndex.h"
 #include "StorageNames.h"
 
 namespace {
@@ -212,4 +213,116 @@ Outcome BookmarkCollection::MoveToCategory(const QList<qint64>& ids, const QStri
 bool BookmarkCollection::EnsureCategory(const QString& name)
 {
     return !CategoryExists(name) && m_records.Insert(Tables::Categories, Columns::CategoryName, {name});
+}
+
+Outcome BookmarkCollection::Change(qint64 id, const QStringList& columns, const QVariantList& values,
+                                   PasswordVault& vault, const std::function<bool()>& unlock)
+{
+    const qsizetype addressAt = columns.indexOf(Columns::Address);
+    const QString to = addressAt >= 0 ? values.value(addressAt).toString() : QString();
+    if (addressAt >= 0) {
+        if (const QString problem = AddressCheck::Problem(to); !problem.isEmpty())
+            return Refused(Refusal::AddressNotOpenable, problem);
+    }
+    const QList<QStringList> stored =
+        m_records.ReadRows(Tables::Bookmarks, {Columns::Address}, QStringLiteral("ID=?"), {id});
+    if (stored.isEmpty())
+        return Refused(Refusal::Gone, CollectionTexts::BookmarkGone);
+    const QString from = stored[0][0];
+    // Two bookmarks of one address could no longer be told apart by it. (The Windows program's
+    // collections may hold an address twice already; such a row keeps it.)
+    if (addressAt >= 0 && to != from &&
+        m_records.Exists(Tables::Bookmarks, Columns::Address, QStringLiteral("地址=? and ID<>?"), {to, id}))
+        return Refused(Refusal::AlreadyStored, CollectionTexts::AlreadyBookmarked);
+    const QString newAddress = addressAt >= 0 ? to : from;
+    // Asked before the transaction, never in the middle of it.
+    if (vault.ReaddressNeedsKey(id, from, newAddress) && !vault.IsUnlocked() && !(unlock && unlock()))
+        return {Result::Refused, Refusal::NotSealed, CollectionTexts::NewSiteNeedsUnlock, 0,
+                VaultError::None};
+
+    QStringList assignments;
+    for (const QString& column : columns)
+        assignments.append(column + QStringLiteral("=?"));
+    QVariantList args = values;
+    args.append(id);
+    if (!m_records.BeginTransaction())
+        return NotStored(CollectionTexts::ModifyFailed);
+    // The stored secrets go to the new site first: values given with the change are sealed for it
+    // already and replace them.
+    if (const VaultError moved = vault.Readdress(id, from, newAddress); moved != VaultError::None) {
+        m_records.Rollback();
+        return {Result::Refused, Refusal::NotSealed, {}, 0, moved};
+    }
+    if (!m_records.Update(Tables::Bookmarks, assignments.join(u','), QStringLiteral("ID=?"), args)) {
+        m_records.Rollback();
+        return NotStored(CollectionTexts::ModifyFailed);
+    }
+    if (m_records.RowsChanged() == 0) {
+        m_records.Rollback();
+        return Refused(Refusal::Gone, CollectionTexts::BookmarkGone);
+    }
+    if (!m_records.Commit()) {
+        m_records.Rollback();
+        return NotStored(CollectionTexts::ModifyFailed);
+    }
+    return Done(id);
+}
+
+Outcome BookmarkCollection::Delete(const QList<qint64>& ids, QList<qint64>* deleted)
+{
+    const bool inTransaction = m_records.BeginTransaction();
+    QList<qint64> gone;
+    for (const qint64 id : ids) {
+        if (m_records.Delete(Tables::Bookmarks, QStringLiteral("ID=?"), {id}))
+            gone.append(id);
+    }
+    if (inTransaction && !m_records.Commit()) {
+        m_records.Rollback();
+        gone.clear();
+    }
+    if (deleted)
+        *deleted = gone;
+    return gone.size() < ids.size() ? NotStored(CollectionTexts::DeleteFailed) : Done(0);
+}
+
+std::optional<std::vector<qint64>> BookmarkCollection::Matching(const QString& column,
+                                                                const QString& text) const
+{
+    if (text.contains(QChar(0))) {
+        // The database reads a pattern only up to a NUL; such a text is compared here, whole.
+        std::vector<qint64> ids;
+        const bool read = m_records.ForEachRow(Tables::Bookmarks, {Columns::Id, column}, {}, {},
+                                               [&](const QStringList& row) {
+                                                   if (row[1].contains(text, Qt::CaseInsensitive))
+                                                       ids.push_back(row[0].toLongLong());
+                                                   return true;
+                                               });
+        return read ? std::optional(std::move(ids)) : std::nullopt;
+    }
+    const SearchIndex::Condition condition = SearchIndex::Matching(m_records, column, text);
+    return m_records.ReadIds(Tables::Bookmarks, condition.where + QStringLiteral(" order by ID"),
+                             condition.args);
+}
+
+QStringList BookmarkCollection::HistoryAddresses() const
+{
+    QStringList addresses;
+    m_records.ReadColumn(addresses, Tables::History, Columns::Address);
+    return addresses;
+}
+
+bool BookmarkCollection::RecordHistoryAddress(const QString& address)
+{
+    return !m_records.Exists(Tables::History, Columns::Address, QStringLiteral("地址=?"), {address}) &&
+           m_records.Insert(Tables::History, Columns::Address, {address});
+}
+
+bool BookmarkCollection::ForgetHistoryAddress(const QString& address)
+{
+    return m_records.Delete(Tables::History, QStringLiteral("地址=?"), {address});
+}
+
+bool BookmarkCollection::ForgetAllHistory()
+{
+    return m_records.DeleteAll(Tables::History);
 }

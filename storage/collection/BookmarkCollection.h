@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class RecordTable;
 
@@ -40,6 +41,8 @@ public:
         QString words;
         // The row added or changed.
         qint64 id = 0;
+        // Why the row's sealed secrets could not go along to its new site (Refusal::NotSealed).
+        VaultError vault = VaultError::None;
         bool Done() const { return result == Result::Done; }
     };
     // A bookmark of a site, as offered to log in with: no secret leaves here.
@@ -96,6 +99,26 @@ public:
     Outcome MoveToCategory(const QList<qint64>& ids, const QString& category, QList<qint64>* kept = nullptr);
     // Adds the category unless it is there; true when it was added now.
     bool EnsureCategory(const QString& name);
+
+    // 修改 of bookmark `id`: `columns` given `values`. A new address must be one a browser opens and
+    // no other bookmark's. When the address goes to another site, the row's sealed secrets are
+    // sealed again for it in the same transaction; `unlock` is asked first when that needs the
+    // primary password (false: nothing changes, NotSealed). A row deleted meanwhile is Gone.
+    Outcome Change(qint64 id, const QStringList& columns, const QVariantList& values, PasswordVault& vault,
+                   const std::function<bool()>& unlock = {});
+    // Deletes these bookmarks in one transaction; `deleted` names those that went (none when the
+    // transaction failed).
+    Outcome Delete(const QList<qint64>& ids, QList<qint64>* deleted = nullptr);
+    // The bookmarks whose `column` (名称 or 地址) holds `text` as it is typed, letters without
+    // case, in stored order; nullopt when they could not be read.
+    std::optional<std::vector<qint64>> Matching(const QString& column, const QString& text) const;
+
+    // The addresses typed into the browser, oldest first.
+    QStringList HistoryAddresses() const;
+    // Keeps `address` unless it is kept already; true when it was added now.
+    bool RecordHistoryAddress(const QString& address);
+    bool ForgetHistoryAddress(const QString& address);
+    bool ForgetAllHistory();
 
 private:
     QList<SiteBookmark> OfSite(const QString& address, const QString& condition) const;

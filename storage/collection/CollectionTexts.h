@@ -13,5 +13,9 @@ inline const QString BlankCategoryName = QStringLiteral("分类名称不能只�
 inline const QString BookmarkGone = QStringLiteral("此网址已被删除");
 inline const QString RenameCategoryFailed = QStringLiteral("重命名分类失败，分类未改变");
 inline const QString MoveFailed = QStringLiteral("修改分类失败，网址未全部移动");
+inline const QString ModifyFailed = QStringLiteral("修改失败");
+inline const QString DeleteFailed = QStringLiteral("删除网址失败，网址未全部删除");
+inline const QString NewSiteNeedsUnlock = QStringLiteral(
+    "此书签的密码已加密：要把网址改到另一个网站，需要先解锁密码（输入主密码），网址没有修改。");
 inline const QString LoginSaveFailed = QStringLiteral("保存登录信息失败");
 } // namespace CollectionTexts

@@ -48,6 +48,18 @@ private:
     int m_files = 0;
     ServerAddress m_server;
 
+    static void ProtectWithPrimaryPassword(PasswordVault& vault)
+    {
+        vault.SetPrimaryPasswordCost({1, 8192});
+        QCOMPARE(vault.SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),
+                 VaultError::None);
+    }
+
+    static BookmarkCollection::Sealing SealingOf(PasswordVault& vault)
+    {
+        return [&vault](const QString& plain, const SealPlace& place) { return vault.Seal(plain, place); };
+    }
+
     // A collection opened as qavex opens one: older ones are brought up to date on the way.
     void Open(RecordTable& records, bool fresh = true)
     {
@@ -208,22 +220,77 @@ private slots:
         }
     }
 
+    // 修改 through the door: a new address is checked, and the row's sealed password goes along to a
+    // new site in the same transaction — also when a new password, sealed for that site, comes
+    // with the change. Without the key nothing changes.
+    void changeTakesSecretsAlongToANewSite()
+    {
+        RecordTable records;
+        Open(records);
+        PasswordVault vault(records);
+        ProtectWithPrimaryPassword(vault);
+        BookmarkCollection collection(records);
+        const BookmarkCollection::Sealing seal = SealingOf(vault);
+        BookmarkRecord mail = Bookmark(QStringLiteral("邮箱"), QStringLiteral("https://mail.example.cn/"),
+                                       QStringLiteral("zhang"));
+        mail.password = QStringLiteral("旧密码");
+        const qint64 id = collection.Add(mail, seal).id;
+        QVERIFY(id > 0);
+        QVERIFY(collection.Add(Bookmark(QStringLiteral("论坛"), QStringLiteral("https://bbs.example.org/")))
+                    .Done());
+        const auto passwordAt = [&](const QString& address) {
+            return vault.Open(collection.Read(id)->password, {Columns::Password, id, address})
+                .value_or(QStringLiteral("<unopened>"));
+        };
+
+        using Refusal = BookmarkCollection::Refusal;
+        QCOMPARE(
+            collection.Change(id, {Columns::Address}, {QStringLiteral("https://bbs.example.org/")}, vault)
+                .refusal,
+            Refusal::AlreadyStored);
+        QCOMPARE(collection.Change(id, {Columns::Address}, {QStringLiteral("not a url")}, vault).refusal,
+                 Refusal::AddressNotOpenable);
+
+        QVERIFY(
+            collection.Change(id, {Columns::Address}, {QStringLiteral("https://mail.example.com/")}, vault)
+                .Done());
+        QCOMPARE(passwordAt(QStringLiteral("https://mail.example.com/")), QStringLiteral("旧密码"));
+
+        const QString next = QStringLiteral("https://mail.example.net/");
+        const std::optional<QString> sealed =
+            vault.Seal(QStringLiteral("新密码"), {Columns::Password, id, next});
+        QVERIFY(collection.Change(id, {Columns::Address, Columns::Password}, {next, *sealed}, vault).Done());
+        QCOMPARE(passwordAt(next), QStringLiteral("新密码"));
+
+        vault.Lock();
+        bool asked = false;
+        const BookmarkCollection::Outcome locked = collection.Change(
+            id, {Columns::Address}, {QStringLiteral("https://mail.example.edu/")}, vault, [&] {
+                asked = true;
+                return false;
+            });
+        QVERIFY(asked);
+        QCOMPARE(locked.refusal, Refusal::NotSealed);
+        QCOMPARE(collection.Read(id)->address, next);
+
+        QList<qint64> deleted;
+        QVERIFY(collection.Delete({id}, &deleted).Done());
+        QCOMPARE(deleted, QList<qint64>{id});
+        QCOMPARE(collection.Change(id, {Columns::Name}, {QStringLiteral("x")}, vault).refusal, Refusal::Gone);
+    }
+
     // A login kept from the browser is sealed for its own row, and a row deleted meanwhile is said.
     void savedLoginOpensInItsRow()
     {
         RecordTable records;
         Open(records);
         PasswordVault vault(records);
-        vault.SetPrimaryPasswordCost({1, 8192});
-        QCOMPARE(vault.SwitchTo(PasswordProtection::PrimaryPassword, QStringLiteral("主密码")),
-                 VaultError::None);
+        ProtectWithPrimaryPassword(vault);
         BookmarkCollection collection(records);
         QVERIFY(collection.Add(Bookmark(QStringLiteral("论坛"), QStringLiteral("https://bbs.example.cn/")))
                     .Done());
         const qint64 id = *collection.IdOf(QStringLiteral("https://bbs.example.cn/"));
-        const BookmarkCollection::Sealing seal = [&vault](const QString& plain, const SealPlace& place) {
-            return vault.Seal(plain, place);
-        };
+        const BookmarkCollection::Sealing seal = SealingOf(vault);
         const BookmarkCollection::LoginFields login{
             QStringLiteral("zhang"), QStringLiteral("秘密"), QStringLiteral("u"), QStringLiteral("p"),
             QStringLiteral("0"),     QStringLiteral("go"),   QStringLiteral("0"), QStringLiteral("按钮")};
