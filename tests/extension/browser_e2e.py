@@ -186,6 +186,17 @@ def start_chromium(profile, extension, env, log):
             fail(f'{expression}: {result["exceptionDetails"]}')
         return result['result'].get('value')
 
+    # Attached early, the worker may still be starting: its first context has no extension APIs yet.
+    until = time.time() + 30
+    while time.time() < until:
+        ready = tools.call('Runtime.evaluate', {'expression': 'typeof chrome === "object" && !!chrome.tabs',
+                                                'returnByValue': True}, session)
+        if ready.get('result', {}).get('value') is True:
+            break
+        time.sleep(0.2)
+    else:
+        fail('the extension\'s background did not start in Chromium')
+
     tools.run = run
     tools.act = lambda name, *args: f'qavex.{name}(...{json.dumps(args)})'
     return tools
