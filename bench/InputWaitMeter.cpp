@@ -40,6 +40,7 @@ InputWaitMeter::InputWaitMeter(QWidget& window)
     if (!QTest::qWaitForWindowExposed(&window))
         return;
     qApp->installEventFilter(this);
+    MeteredApplication::meter = this;
     m_running = true;
     const unsigned long id = window.winId();
     m_sender = std::thread([this, id] { Send(id); });
@@ -50,6 +51,8 @@ InputWaitMeter::~InputWaitMeter()
     m_stop = true;
     if (m_sender.joinable())
         m_sender.join();
+    if (MeteredApplication::meter == this)
+        MeteredApplication::meter = nullptr;
 }
 
 void InputWaitMeter::Send(unsigned long window)
@@ -89,14 +92,7 @@ bool InputWaitMeter::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWindowType())
         return false;
     const qint64 now = Now();
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) {
-        const std::lock_guard lock(m_mutex);
-        if (!m_keysSent.empty()) {
-            m_longestKey = std::max(m_longestKey, double(now - m_keysSent.front()) / 1e6);
-            m_keysSent.pop_front();
-            ++m_handled;
-        }
-    } else if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::MouseMove) {
         const int column = int(static_cast<QMouseEvent*>(event)->position().x());
         const std::lock_guard lock(m_mutex);
         // Moves not handed on were merged into this one: they waited for it too.
@@ -109,4 +105,26 @@ bool InputWaitMeter::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void InputWaitMeter::NoteDispatched(QObject* receiver, QEvent* event)
+{
+    // Once per key, where the window system hands it to the application.
+    if (!receiver->isWindowType() || event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Shift)
+        return;
+    const qint64 now = Now();
+    const std::lock_guard lock(m_mutex);
+    if (!m_keysSent.empty()) {
+        m_longestKey = std::max(m_longestKey, double(now - m_keysSent.front()) / 1e6);
+        m_keysSent.pop_front();
+        ++m_handled;
+    }
+}
+
+bool MeteredApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (meter)
+        meter->NoteDispatched(receiver, event);
+    return QApplication::notify(receiver, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 
 #include <atomic>
@@ -23,6 +24,10 @@ public:
     double LongestPointerWaitMs() const { return m_longestPointer; }
     int Handled() const { return m_handled; }
 
+    // A key is counted where Qt hands it out, before any filter: one the work drops at once was
+    // taken, one held back waits.
+    void NoteDispatched(QObject* receiver, QEvent* event);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -38,4 +43,12 @@ private:
     double m_longestKey = 0;
     double m_longestPointer = 0;
     int m_handled = 0;
+};
+
+// The application of a run that measures input: every event Qt hands out is shown to the meter.
+class MeteredApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+    static inline InputWaitMeter* meter = nullptr;
 };

@@ -286,7 +286,7 @@ int main(int argc, char** argv)
     // The browser profiles are looked for in a home of the bench's own.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
+    MeteredApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--server") == 0) {
         RunServerCases();
         return 0;

@@ -5,12 +5,48 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QProgressDialog>
 
 namespace {
 
 // Often enough that the window repaints smoothly, seldom enough not to slow the work.
-constexpr qint64 PumpEveryMs = 40;
+constexpr qint64 PumpEveryMs = 25;
+
+// Until the dialog stands in front, a click or key would run inside the work (its transaction open).
+// Held back, it would wait the whole half second; it is taken at once and dropped instead, as a
+// modal window drops what is meant for the windows behind it.
+class InputDropper : public QObject {
+public:
+    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputDropper(const InputDropper&) = delete;
+    InputDropper& operator=(const InputDropper&) = delete;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 } // namespace
 
@@ -63,9 +99,12 @@ bool WorkProgress::Step(qint64 done, qint64 total)
         m_dialog->setMaximum(total > 0 ? int(total / 1000) + 1 : 0);
         m_dialog->setValue(int(done / 1000));
     }
-    // Until the dialog stands in front, a click or key would run inside the work (its transaction
-    // open): only painting and timers go on.
-    QCoreApplication::processEvents(m_dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (m_dialog) {
+        QCoreApplication::processEvents();
+    } else {
+        const InputDropper dropped;
+        QCoreApplication::processEvents();
+    }
     // Ending qavex cancels the work: what it began is rolled back, not left half done.
     m_cancelled = (m_dialog && m_dialog->wasCanceled()) || TerminationSignals::Requested();
     return !m_cancelled;
