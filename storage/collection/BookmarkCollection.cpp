@@ -59,13 +59,18 @@ QList<BookmarkCollection::SiteBookmark> BookmarkCollection::OfSite(const QString
                                                                    const QString& condition) const
 {
     QList<SiteBookmark> found;
+    const QString site = SiteOfAddress(address);
+    // Rows an older qavex or another program wrote have no site until they are given theirs beside
+    // the window: meanwhile theirs is worked out here.
     m_records.ForEachRow(Tables::Bookmarks,
                          {Columns::Id, Columns::Name, Columns::Address, Columns::Category, Columns::Account,
-                          Columns::Password, Columns::OtpSecret},
-                         QStringLiteral("站点=?") + condition + QStringLiteral(" order by ID"),
-                         {SiteOfAddress(address)}, [&](const QStringList& row) {
-                             found.append({row[0].toLongLong(), row[1], row[2], row[3], row[4],
-                                           !row[5].isEmpty(), !row[6].isEmpty()});
+                          Columns::Password, Columns::OtpSecret, Columns::Site},
+                         QStringLiteral("(站点=? or 站点 is null)") + condition +
+                             QStringLiteral(" order by ID"),
+                         {site}, [&](const QStringList& row) {
+                             if (row[7] == site || SiteOfAddress(row[2]) == site)
+                                 found.append({row[0].toLongLong(), row[1], row[2], row[3], row[4],
+                                               !row[5].isEmpty(), !row[6].isEmpty()});
                              return true;
                          });
     return found;

@@ -158,7 +158,10 @@ private slots:
         const std::optional<ServerAddress> server = m_onServer ? std::optional(m_server) : std::nullopt;
         const std::atomic<bool> stopped(true);
         QVERIFY(!SiteColumn::FillMissingAside(records.Path(), server, stopped));
-        QVERIFY(collection.LoginsOfSite(QStringLiteral("example.cn")).isEmpty());
+        // Meanwhile a row without its site is found all the same.
+        QCOMPARE(Names(collection.LoginsOfSite(QStringLiteral("example.cn"))), QStringList{"旧"});
+        QVERIFY(
+            !records.ReadRows(Tables::Bookmarks, {Columns::Id}, QStringLiteral("站点 is null")).isEmpty());
         const std::atomic<bool> goOn(false);
         QVERIFY(SiteColumn::FillMissingAside(records.Path(), server, goOn));
         QCOMPARE(Names(collection.LoginsOfSite(QStringLiteral("example.cn"))), QStringList{"旧"});
