@@ -240,7 +240,7 @@ CollectionTransfer::ImportResult CollectionTransfer::ImportLines(BookmarkLineSou
     }
     // Rows of one category: its list is read again when they are many (the import keeps the texts
     // of the first only).
-    if (!all && row >= 0 && result.firstAdded.size() < qsizetype(result.addedIds.size())) {
+    if (!all && row >= 0 && result.firstAdded.size() < result.addedIds.size()) {
         m_window.FillBookmarkList(selected);
         return result;
     }
@@ -254,8 +254,7 @@ CollectionTransfer::ImportResult CollectionTransfer::ImportLines(BookmarkLineSou
     }
     m_window.Bookmarks().AppendRows(std::move(shown));
     if (all || row < 0)
-        m_window.Bookmarks().AppendIds(
-            {result.addedIds.begin() + result.firstAdded.size(), result.addedIds.end()});
+        m_window.Bookmarks().AppendIds(result.addedIds.From(result.firstAdded.size()));
     m_window.FitColumns();
     return result;
 }

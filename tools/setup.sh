@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-webengine-dev libqt6sql6-sqlite libgl-dev
           xvfb xauth xdotool x11-utils libxcb1-dev libxcb-keysyms1-dev fonts-wqy-microhei libxtst-dev
           sqlite3 mdbtools-dev pkg-config qt6-translations-l10n qt6-webchannel-dev libxml2-dev libqt6svg6 desktop-file-utils appstream lintian file
-          libpsl-dev publicsuffix libuchardet-dev clang-14 libclang-rt-14-dev
+          libpsl-dev libbloom-dev publicsuffix libuchardet-dev clang-14 libclang-rt-14-dev
           libsqlite3-dev libsodium-dev qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
           postgresql postgresql-common libqt6sql6-psql libpq-dev python3
           liboath-dev libzbar-dev qrencode python3-pyotp

@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -17,19 +16,35 @@
 
 namespace BookmarkHtmlFile {
 
-bool IsPageAddress(const QString& address)
+namespace {
+
+constexpr QStringView PageSchemes[] = {u"http", u"https", u"ftp", u"file"};
+
+} // namespace
+
+bool IsPageAddress(QStringView address)
 {
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("ftp"), QStringLiteral("file")};
     // What comes before the first colon is a scheme only when it reads like one: "www.a.cn:8080/"
-    // and "localhost:8080" are a host and its port.
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+-]*):(?!\\d)"));
+    // and "localhost:8080" are a host and its port. Read by hand: a pattern per line cost an
+    // import of ten million lines seconds.
     if (address.isEmpty())
         return false;
-    const QRegularExpressionMatch match = scheme.match(address);
-    // An address without one ("www.baidu.com"), as typed into 添加 or kept by the Windows program,
-    // is a page the browser finds.
-    return !match.hasMatch() || schemes.contains(match.captured(1).toLower());
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const qsizetype colon = address.indexOf(u':');
+    if (colon <= 0 || !letter(address[0]))
+        return true;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = address[i];
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-')
+            return true;
+    }
+    if (colon + 1 < address.size() && address[colon + 1].isDigit())
+        return true;
+    // An address without a scheme ("www.baidu.com"), as typed into 添加 or kept by the Windows
+    // program, is a page the browser finds.
+    const QStringView scheme = address.first(colon);
+    return std::any_of(std::begin(PageSchemes), std::end(PageSchemes),
+                       [&](QStringView one) { return scheme.compare(one, Qt::CaseInsensitive) == 0; });
 }
 
 QString CategoryOf(const QStringList& folders)

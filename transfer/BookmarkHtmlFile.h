@@ -35,7 +35,7 @@ QByteArray Format(const QList<BookmarkTextFile::Line>& lines, int* flattened = n
 
 // Pages a browser opens: http, https, ftp and file addresses, and addresses without a scheme
 // ("www.baidu.com"); not javascript:, data:, place: and the like.
-bool IsPageAddress(const QString& address);
+bool IsPageAddress(QStringView address);
 
 // A category for a folder path below the browser's own top folders.
 QString CategoryOf(const QStringList& folders);

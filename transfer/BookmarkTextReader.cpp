@@ -95,16 +95,16 @@ bool BookmarkTextReader::Check(QStringView text, BookmarkTextFile::Line& line)
         from = bar + 1;
     }
     line = {fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString()};
-    const QString why = count < 3                           ? TransferTexts::LineTooShort
-                        : line.name.trimmed().isEmpty()     ? TransferTexts::LineWithoutName
-                        : line.address.trimmed().isEmpty()  ? TransferTexts::LineWithoutAddress
-                        : line.category.trimmed().isEmpty() ? TransferTexts::LineWithoutCategory
-                                                            : QString();
+    const QString why = count < 3                       ? TransferTexts::LineTooShort
+                        : fields[0].trimmed().isEmpty() ? TransferTexts::LineWithoutName
+                        : fields[1].trimmed().isEmpty() ? TransferTexts::LineWithoutAddress
+                        : fields[2].trimmed().isEmpty() ? TransferTexts::LineWithoutCategory
+                                                        : QString();
     if (!why.isEmpty()) {
         m_skipped.append({m_number, why});
         return false;
     }
-    if (!BookmarkHtmlFile::IsPageAddress(line.address.trimmed())) {
+    if (!BookmarkHtmlFile::IsPageAddress(fields[1].trimmed())) {
         ++m_notPages;
         return false;
     }

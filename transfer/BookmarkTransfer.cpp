@@ -7,6 +7,7 @@
 #include "RecordTable.h"
 #include "RegistrableDomain.h"
 #include "SearchIndex.h"
+#include "SeenAddresses.h"
 #include "StorageNames.h"
 #include "TransferTexts.h"
 
@@ -15,17 +16,42 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace BookmarkTransfer {
 
 namespace {
 
 // As many as the list shows on its first screens.
 constexpr qsizetype FirstAddedKept = 1000;
+// A bookmark's line is rarely shorter, so a file's bytes over this are more than its lines.
+constexpr qint64 BytesPerLineAtLeast = 48;
 
 qint64 CountOf(RecordTable& database)
 {
     const QList<QStringList> count = database.ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, {});
     return count.isEmpty() ? 0 : count[0][0].toLongLong();
+}
+
+// Rows the writer found repeating an earlier one after the last line are repeats too; a category
+// only they brought is not kept.
+void LeaveOutRemoved(Result& result, const std::vector<qint64>& removed, RecordTable& database)
+{
+    if (removed.empty())
+        return;
+    result.repeated += int(removed.size());
+    result.addedIds.Remove(removed);
+    const std::unordered_set<qint64> gone(removed.begin(), removed.end());
+    result.firstAdded.removeIf([&](const StoredLine& line) { return gone.count(line.id) > 0; });
+    result.newCategories.removeIf([&](const QString& category) {
+        const bool empty = database
+                               .ReadRows(Tables::Bookmarks, {Columns::Id},
+                                         Columns::Category + QStringLiteral("=? limit 1"), {category})
+                               .isEmpty();
+        return empty &&
+               database.Delete(Tables::Categories, Columns::CategoryName + QStringLiteral("=?"), {category});
+    });
 }
 
 } // namespace
@@ -49,13 +75,13 @@ Result Store(RecordTable& database, const QList<BookmarkTextFile::Line>& lines, 
 
 Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& progress, bool windowWaits)
 {
-    // The hashes of the addresses stored: a line whose address hash is not among them is surely new,
-    // and the database need not look (a search of the index for every line slows a large import
-    // by a quarter). Addresses as texts would cost more memory than the rest of the import.
-    QSet<size_t> addresses;
+    // A line whose address was surely never met is new, and the database need not look (a search
+    // of the index for every line slows a large import by a quarter).
+    const qint64 stored = CountOf(database);
+    SeenAddresses addresses(stored + std::max<qint64>(source.Total() / BytesPerLineAtLeast, 0));
     const bool read =
         database.ForEachRow(Tables::Bookmarks, {Columns::Address}, {}, {}, [&](const QStringList& row) {
-            addresses.insert(qHash(row[0]));
+            addresses.Add(row[0]);
             return true;
         });
     QStringList known;
@@ -82,8 +108,13 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     // Many lines into a collection not much larger: the search index is made again whole after,
     // rather than kept row by row.
     const bool indexed = SearchIndex::Exists(database);
-    const size_t indexDropAt = std::max<qsizetype>(1000, addresses.size() / 10);
+    const qint64 indexDropAt = std::max<qint64>(1000, stored / 10);
     bool rebuildIndex = false;
+    // With no window to hold, the table's indexes are made again after the last line, sorted,
+    // when the lines outnumber a quarter of the rows: a file's order rewrites their pages again and
+    // again (its folders' order most: twice the time of the same lines in address order).
+    const qint64 indexesAsideAt = std::max<qint64>(10000, stored / 4);
+    bool indexesAside = false;
     BookmarkTextFile::Line line;
     for (qint64 seen = 0; source.Next(line); ++seen) {
         if (progress && seen % 64 == 0 && !progress(source.Done(), source.Total())) {
@@ -96,16 +127,15 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
         if (sites && site.isEmpty())
             site = SiteOfAddress(line.address);
         const QString values[] = {line.name, line.address, line.category, line.remark, site};
-        const size_t hash = qHash(line.address);
-        const bool surelyNew = !addresses.contains(hash);
+        const bool surelyNew = addresses.SurelyNew(line.address);
         const RowWriter::Outcome outcome = writer->Add(values, surelyNew);
         if (outcome != RowWriter::Added) {
             ++(outcome == RowWriter::Repeated ? result.repeated : result.refused);
             continue;
         }
         if (surelyNew)
-            addresses.insert(hash);
-        result.addedIds.push_back(writer->LastId());
+            addresses.Add(line.address);
+        result.addedIds.Append(writer->LastId());
         if (result.firstAdded.size() < FirstAddedKept)
             result.firstAdded.append({line, writer->LastId()});
         // Written out as it goes while a window waits: a commit that writes a million rows at once
@@ -114,6 +144,8 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
             database.WriteOutChanges();
         if (indexed && result.addedIds.size() == indexDropAt)
             rebuildIndex = SearchIndex::Drop(database);
+        if (!windowWaits && !indexesAside && result.addedIds.size() == indexesAsideAt)
+            indexesAside = writer->SetIndexesAside();
         if (!categories.contains(line.category)) {
             categories.insert(line.category);
             if (database.Insert(Tables::Categories, Columns::CategoryName, {line.category}))
@@ -132,7 +164,10 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
         unreadable.unreadable = true;
         return stop(unreadable);
     }
-    if (!writer->Finish() || (rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
+    if (!writer->Finish())
+        return stop(Result{});
+    LeaveOutRemoved(result, writer->Removed(), database);
+    if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
         return stop(Result{});
     result.stored = true;
     result.added = int(result.addedIds.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddedIds.h"
 #include "BookmarkHtmlFile.h"
 #include "BookmarkLineSource.h"
 #include "BookmarkTextFile.h"
@@ -36,7 +37,7 @@ struct Result {
 
     // The IDs of the rows added, in the order they were stored; the first of them with their texts
     // too (as many as a list shows on its first screens: a million lines are not kept).
-    std::vector<qint64> addedIds;
+    AddedIds addedIds;
     QList<StoredLine> firstAdded;
     QStringList newCategories;
 };

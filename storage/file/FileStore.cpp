@@ -97,7 +97,8 @@ std::unique_ptr<RowWriter> FileStore::Writer(const QString& table, const QString
                                             : insert + QStringLiteral(" where not exists (select 1 from ") +
                                                   table + QStringLiteral(" where ") + columns[unique] + u'=' +
                                                   marks[unique] + u')';
-    return std::make_unique<FileRowWriter>(*this, insert, unlessStored, int(columns.size()));
+    return std::make_unique<FileRowWriter>(*this, insert, unlessStored, int(columns.size()), table,
+                                           unique < 0 ? QString() : columns[unique]);
 }
 
 FileStore::FileStore() : m_connectionName(NewConnectionName(QStringLiteral("records"))) {}

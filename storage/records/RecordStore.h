@@ -50,6 +50,19 @@ public:
     // Every row added is in the database (a writer may hold some back); false when some could
     // not be, and the transaction must be rolled back.
     virtual bool Finish() { return true; }
+
+    // Many rows into a table that holds few, with no window waiting: the table's indexes are set
+    // aside and made again, sorted, by Finish (kept row by row in a file's order, each of their
+    // pages is written again and again). Meanwhile a row not surely new is written without a look,
+    // and Finish removes it if an earlier row holds its unique value (see Removed). False where the
+    // store cannot; nothing changed then.
+    virtual bool SetIndexesAside() { return false; }
+    // The rows Finish removed as repeats, in the order they were added.
+    virtual const std::vector<qint64>& Removed() const
+    {
+        static const std::vector<qint64> none;
+        return none;
+    }
 };
 
 // Where a collection's records are kept: the SQLite file or the PostgreSQL server. Statements

@@ -48,6 +48,8 @@ public:
     }
     qint64 LastId() const override { return m_writer->LastId(); }
     bool Finish() override { return m_writer->Finish(); }
+    bool SetIndexesAside() override { return m_writer->SetIndexesAside(); }
+    const std::vector<qint64>& Removed() const override { return m_writer->Removed(); }
 
 private:
     std::unique_ptr<RowWriter> m_writer;

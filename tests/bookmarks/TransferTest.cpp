@@ -10,8 +10,8 @@
 #include "ProgressPlace.h"
 #include "ReadAheadSource.h"
 #include "RecordTable.h"
-#include "StorageNames.h"
 #include "Requirement.h"
+#include "StorageNames.h"
 #include "WindowProbes.h"
 
 #include <QApplication>
@@ -621,6 +621,57 @@ private slots:
         QVERIFY(!result.stored);
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 地址 like '%stall%'")),
                  QStringList{"0"});
+    }
+
+    void manyLinesLeaveEveryRepeatOut_data()
+    {
+        QTest::addColumn<bool>("windowWaits");
+        QTest::newRow("indexes kept row by row (a window waits)") << true;
+        QTest::newRow("indexes made again after the last line (command line)") << false;
+    }
+
+    // Enough lines for the table's indexes to be set aside when no window waits: the repeats that
+    // come after (of a stored row, of an earlier line) are still left out, a category only they
+    // bring is not kept, and the indexes are there again.
+    void manyLinesLeaveEveryRepeatOut()
+    {
+        QFETCH(bool, windowWaits);
+        Collection c;
+        c.Start();
+        RecordTable& database = *c.Globals().Database;
+        const auto line = [](const QString& address, const QString& category) {
+            return BookmarkTextFile::Line{QStringLiteral("站"), address, category, {}};
+        };
+        QVERIFY(BookmarkTransfer::Store(database,
+                                        {line(QStringLiteral("https://stored.cn/"), QStringLiteral("旧类"))})
+                    .stored);
+        QList<BookmarkTextFile::Line> lines;
+        lines.append(line(QStringLiteral("https://stored.cn/"), QStringLiteral("旧类")));
+        for (int i = 0; i < 12000; ++i)
+            lines.append(line(QStringLiteral("https://s%1.cn/").arg(i), QStringLiteral("类%1").arg(i % 3)));
+        lines.append(line(QStringLiteral("https://s5.cn/"), QStringLiteral("只在重复里")));
+        lines.append(line(QStringLiteral("https://stored.cn/"), QStringLiteral("也只在重复里")));
+        lines.append(line(QStringLiteral("https://new.cn/"), QStringLiteral("新类")));
+        lines.append(line(QStringLiteral("https://s11999.cn/"), QStringLiteral("类0")));
+        BookmarkListSource source(lines);
+        const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, source, {}, windowWaits);
+        QVERIFY(result.stored);
+        QCOMPARE(result.added, 12001);
+        QCOMPARE(result.repeated, 4);
+        QCOMPARE(result.addedIds.size(), 12001);
+        const std::vector<qint64> ids = result.addedIds.From(0);
+        QCOMPARE(QString::number(ids.back()),
+                 c.Select(QStringLiteral("select ID from 网址 where 地址 = 'https://new.cn/'")).value(0));
+        QCOMPARE(result.newCategories, (QStringList{"类0", "类1", "类2", "新类"}));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) - count(distinct 地址) from 网址")),
+                 QStringList{"0"});
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 地址 like '%.cn/'")),
+                 QStringList{"12002"});
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 分类 where 分类名 like '%只在重复里'")),
+                 QStringList{"0"});
+        QCOMPARE(c.Select(QStringLiteral("select name from sqlite_master where type = 'index' and "
+                                         "tbl_name = '网址' order by name")),
+                 (QStringList{"网址_分类", "网址_地址", "网址_站点"}));
     }
 
     void importOfAMissingFileSaysSo()

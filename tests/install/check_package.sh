@@ -35,7 +35,7 @@ for file in ./usr/bin/qavex ./usr/lib/qavex/corvl.qrt ./usr/lib/qavex/qavex-jet-
     }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6webenginewidgets6 libqt6sql6-sqlite libmdb3 libxml2 libpsl5 liboath0 libzbar0; do
+for library in libqt6webenginewidgets6 libqt6sql6-sqlite libmdb3 libxml2 libpsl5 libbloom1 liboath0 libzbar0; do
     echo "$depends" | grep -q "$library" || {
         echo "no dependency on $library: $depends"
         exit 1
