@@ -13,6 +13,8 @@ public:
     // How far it is, in a unit of its own (bytes of a file, lines of a list), for progress.
     virtual qint64 Done() const = 0;
     virtual qint64 Total() const = 0;
+    // How far the lines given so far reach, in Done's unit (a source that reads ahead is further).
+    virtual qint64 Given() const { return Done(); }
     // The file could not be read to its end.
     virtual bool Failed() const { return false; }
     // The one waiting for the next line gave up (取消 while the file was still being read).

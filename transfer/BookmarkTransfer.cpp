@@ -27,6 +27,8 @@ namespace {
 constexpr qsizetype FirstAddedKept = 1000;
 // A bookmark's line is rarely shorter, so a file's bytes over this are more than its lines.
 constexpr qint64 BytesPerLineAtLeast = 48;
+// Fewer rows are kept in their indexes at once.
+constexpr qint64 IndexesLookedAtEvery = 10000;
 
 qint64 CountOf(RecordTable& database)
 {
@@ -110,10 +112,15 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     const bool indexed = SearchIndex::Exists(database);
     const qint64 indexDropAt = std::max<qint64>(1000, stored / 10);
     bool rebuildIndex = false;
-    // With no window to hold, the table's indexes are made again after the last line, sorted,
-    // when the lines outnumber a quarter of the rows: a file's order rewrites their pages again and
-    // again (its folders' order most: twice the time of the same lines in address order).
-    const qint64 indexesAsideAt = std::max<qint64>(10000, stored / 4);
+    // With no window to hold, the table's indexes are made again after the last line, sorted, when
+    // the file looks to bring at least as many rows as are stored: a file's order rewrites their pages
+    // again and again (its folders' order most: twice the time of the same lines in address order),
+    // while making them again costs every stored row.
+    const auto worthSettingAside = [&](qint64 added) {
+        const qint64 done = source.Given();
+        const qint64 expected = done > 0 && source.Total() > done ? added * source.Total() / done : added;
+        return added % IndexesLookedAtEvery == 0 && expected >= stored;
+    };
     bool indexesAside = false;
     BookmarkTextFile::Line line;
     for (qint64 seen = 0; source.Next(line); ++seen) {
@@ -144,7 +151,7 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
             database.WriteOutChanges();
         if (indexed && result.addedIds.size() == indexDropAt)
             rebuildIndex = SearchIndex::Drop(database);
-        if (!windowWaits && !indexesAside && result.addedIds.size() == indexesAsideAt)
+        if (!windowWaits && !indexesAside && worthSettingAside(result.addedIds.size()))
             indexesAside = writer->SetIndexesAside();
         if (!categories.contains(line.category)) {
             categories.insert(line.category);

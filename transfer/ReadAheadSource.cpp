@@ -48,8 +48,10 @@ void ReadAheadSource::Read()
         m_changed.wait(lock, [this] { return m_stop || m_batches.size() < BatchesAhead; });
         if (m_stop)
             return;
-        if (!batch.empty())
+        if (!batch.empty()) {
             m_batches.push_back(std::move(batch));
+            m_batchesEnd.push_back(m_done);
+        }
         if (!more) {
             m_finished = true;
             lock.unlock();
@@ -88,6 +90,8 @@ bool ReadAheadSource::Next(BookmarkTextFile::Line& line)
         }
         m_taking = std::move(m_batches.front());
         m_batches.pop_front();
+        m_given = m_batchesEnd.front();
+        m_batchesEnd.pop_front();
         m_next = 0;
         lock.unlock();
         m_changed.notify_all();

@@ -28,6 +28,7 @@ public:
     bool Next(BookmarkTextFile::Line& line) override;
     qint64 Done() const override { return m_done; }
     qint64 Total() const override { return m_total; }
+    qint64 Given() const override { return m_given; }
     bool Failed() const override { return m_failed; }
     bool Stopped() const override { return m_stopped; }
     QString SiteOfLast() const override { return m_lastSite; }
@@ -42,11 +43,13 @@ private:
     bool m_stopped = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Batch> m_batches; // under m_mutex
-    bool m_finished = false;     // under m_mutex
-    bool m_stop = false;         // under m_mutex
+    std::deque<Batch> m_batches;     // under m_mutex
+    std::deque<qint64> m_batchesEnd; // under m_mutex: where in the source each batch ends
+    bool m_finished = false;         // under m_mutex
+    bool m_stop = false;             // under m_mutex
     Batch m_taking;
     size_t m_next = 0;
+    qint64 m_given = 0;
     QString m_lastSite;
     std::atomic<qint64> m_done{0};
     std::atomic<qint64> m_total{0};
