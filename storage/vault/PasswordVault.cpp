@@ -7,11 +7,8 @@
 
 #include <sodium.h>
 
-#include <QCoreApplication>
 #include <QList>
-#include <QThread>
 
-#include <mutex>
 
 namespace {
 
@@ -36,115 +33,22 @@ QString ModeName(PasswordProtection mode)
     return mode == PasswordProtection::Keyring ? Protection::KeyringMode : Protection::PrimaryPasswordMode;
 }
 
-std::optional<SecretBytes> Derive(const SecretBytes& password, const QByteArray& salt, quint64 operations,
-                                  quint64 memory)
-{
-    if (salt.size() != crypto_pwhash_SALTBYTES || !CryptoReady())
-        return std::nullopt;
-    SecretBytes key(SealKeySize);
-    // An empty password still needs somewhere to point.
-    static const char none = 0;
-    const char* text = password.IsEmpty() ? &none : reinterpret_cast<const char*>(password.Data());
-    const int failed = key.IsEmpty()
-                           ? -1
-                           : crypto_pwhash(key.Data(), key.Size(), text, quint64(password.Size()),
-                                           reinterpret_cast<const unsigned char*>(salt.constData()),
-                                           operations, std::size_t(memory), crypto_pwhash_ALG_ARGON2ID13);
-    if (failed != 0)
-        return std::nullopt;
-    return key;
-}
-
-SecretBytes Utf8Secret(const QString& text)
-{
-    QByteArray utf8 = text.toUtf8();
-    SecretBytes bytes = SecretBytes::CopyOf(reinterpret_cast<const unsigned char*>(utf8.constData()),
-                                            std::size_t(utf8.size()));
-    Wipe(utf8);
-    return bytes;
-}
-
 } // namespace
-
-PrimaryPasswordCost PrimaryPasswordCost::Moderate()
-{
-    return {crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
-}
-
-bool PrimaryPasswordCost::IsSane() const
-{
-    return operations >= crypto_pwhash_OPSLIMIT_MIN && operations <= 4 * crypto_pwhash_OPSLIMIT_SENSITIVE &&
-           memory >= crypto_pwhash_MEMLIMIT_MIN && memory <= crypto_pwhash_MEMLIMIT_SENSITIVE;
-}
-
-bool PrimaryPasswordCost::IsAboveOurs() const
-{
-    const PrimaryPasswordCost ours = Moderate();
-    return operations > ours.operations || memory > ours.memory;
-}
 
 PasswordVault::PasswordVault(RecordTable& records, SystemKeyring keyring)
     : m_records(records), m_keyring(std::move(keyring)), m_cost(PrimaryPasswordCost::Moderate())
 {
 }
 
-PasswordVault::~PasswordVault()
-{
-    // A derivation given up still runs to its end: it is waited for, not cut off.
-    for (Derivation& derivation : m_derivations)
-        derivation.thread.join();
-}
+PasswordVault::~PasswordVault() = default;
 
 std::optional<SecretBytes> PasswordVault::DeriveKey(const QString& password, const QByteArray& salt,
-                                                    quint64 operations, quint64 memory, VaultError& error)
+                                                    PrimaryPasswordCost cost, VaultError& error)
 {
-    SecretBytes text = Utf8Secret(password);
-    if (!m_waiter || QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
-        if (!key)
-            error = VaultError::CryptoFailed;
-        return key;
-    }
-    // Argon2 takes most of a second and a quarter of a gigabyte by design: beside the window, which
-    // stays live and shows progress, and 取消 gives it up.
-    struct Shared {
-        std::mutex mutex;
-        bool done = false;
-        std::optional<SecretBytes> key;
-    };
-    auto shared = std::make_shared<Shared>();
-    // Those given up earlier and ended since are let go of.
-    std::erase_if(m_derivations, [](Derivation& earlier) {
-        if (!*earlier.done)
-            return false;
-        earlier.thread.join();
-        return true;
-    });
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    m_derivations.push_back(
-        {ended, std::thread([shared, ended, text = std::move(text), salt, operations, memory]() mutable {
-             std::optional<SecretBytes> key = Derive(text, salt, operations, memory);
-             text = SecretBytes();
-             {
-                 const std::lock_guard lock(shared->mutex);
-                 shared->key = std::move(key);
-                 shared->done = true;
-             }
-             *ended = true;
-         })});
-    const bool finished = m_waiter([shared] {
-        const std::lock_guard lock(shared->mutex);
-        return shared->done;
-    });
-    if (!finished) {
-        error = VaultError::Cancelled;
-        return std::nullopt;
-    }
-    const std::lock_guard lock(shared->mutex);
-    std::optional<SecretBytes> key = std::move(shared->key);
-    shared->key.reset();
+    bool cancelled = false;
+    std::optional<SecretBytes> key = m_derivations.Derive(password, salt, cost, m_waiter, cancelled);
     if (!key)
-        error = VaultError::CryptoFailed;
+        error = cancelled ? VaultError::Cancelled : VaultError::CryptoFailed;
     return key;
 }
 
@@ -316,7 +220,7 @@ VaultError PasswordVault::Unlock(const QString& primaryPassword)
         return VaultError::CostAbnormal;
     VaultError error = VaultError::None;
     const std::optional<SecretBytes> derived =
-        DeriveKey(primaryPassword, setting->salt, setting->operations, setting->memory, error);
+        DeriveKey(primaryPassword, setting->salt, {setting->operations, setting->memory}, error);
     if (!derived)
         return error;
     std::optional<SecretBytes> key = OpenSealedBytes(setting->wrappedKey, *derived);
@@ -421,7 +325,7 @@ std::optional<PasswordVault::Setting> PasswordVault::Wrap(const SecretBytes& key
     setting.operations = m_cost.operations;
     setting.memory = m_cost.memory;
     const std::optional<SecretBytes> derived =
-        DeriveKey(primaryPassword, setting.salt, setting.operations, setting.memory, error);
+        DeriveKey(primaryPassword, setting.salt, {setting.operations, setting.memory}, error);
     if (!derived)
         return std::nullopt;
     setting.wrappedKey = SealBytes(key.Data(), key.Size(), *derived);

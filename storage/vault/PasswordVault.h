@@ -1,17 +1,13 @@
 #pragma once
 
+#include "KeyDerivations.h"
 #include "SecretBytes.h"
 #include "SystemKeyring.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 class RecordTable;
 
@@ -36,18 +32,6 @@ enum class VaultError {
     ServerNeedsPrimaryPassword,
 };
 
-// Argon2id cost of turning a primary password into a key. Stored with the collection, so a cheaper
-// or dearer choice later still opens what was sealed before.
-struct PrimaryPasswordCost {
-    quint64 operations;
-    quint64 memory; // bytes
-    static PrimaryPasswordCost Moderate();
-    // Within what qavex writes, with room: a copied file cannot make a run derive for hours.
-    bool IsSane() const;
-    // Above what qavex itself writes (Moderate): a file changed by someone else.
-    bool IsAboveOurs() const;
-};
-
 // Where a sealed value is kept: it opens there only. A value moved to another row or column, or a
 // row whose address was changed to another site behind qavex's back, no longer opens.
 struct SealPlace {
@@ -70,7 +54,7 @@ public:
     // Waits for `finished` while the windows stay live (progress, 取消); false when the user gave up.
     // Given by the window: a key is then derived from the primary password beside it. Without one
     // (a command, a test) it is derived where it is asked for.
-    using Waiter = std::function<bool(const std::function<bool()>& finished)>;
+    using Waiter = KeyDerivations::Waiter;
     void SetWaiter(Waiter waiter) { m_waiter = std::move(waiter); }
 
     PasswordProtection Protection();
@@ -121,8 +105,8 @@ private:
     bool KeyIsCurrent(const Setting& setting) const;
     VaultError Accept(SecretBytes key, const Setting& setting);
     std::optional<Setting> Wrap(const SecretBytes& key, const QString& primaryPassword, VaultError& error);
-    std::optional<SecretBytes> DeriveKey(const QString& password, const QByteArray& salt, quint64 operations,
-                                         quint64 memory, VaultError& error);
+    std::optional<SecretBytes> DeriveKey(const QString& password, const QByteArray& salt,
+                                         PrimaryPasswordCost cost, VaultError& error);
     VaultError Renew(const Setting& current, const QString& primaryPassword);
     bool Reseal(bool seal, const SecretBytes& key, const SecretBytes* oldKey, VaultError& error);
     // The sealed columns of one table; without an address column, values are bound to their row alone.
@@ -150,11 +134,6 @@ private:
     // The collection was sealed before values were bound to their place: its older values still open.
     bool m_unboundOpen = false;
     Waiter m_waiter;
-    // Derivations run beside the window (one given up runs on): joined when the vault goes.
-    struct Derivation {
-        std::shared_ptr<std::atomic<bool>> done;
-        std::thread thread;
-    };
-    std::vector<Derivation> m_derivations;
+    KeyDerivations m_derivations;
     QString m_keyringError;
 };
