@@ -118,7 +118,9 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     // while making them again costs every stored row.
     const auto worthSettingAside = [&](qint64 added) {
         const qint64 done = source.Given();
-        const qint64 expected = done > 0 && source.Total() > done ? added * source.Total() / done : added;
+        const qint64 expected = done > 0 && source.Total() > done
+                                    ? qint64(double(added) * double(source.Total()) / double(done))
+                                    : added;
         return added % IndexesLookedAtEvery == 0 && expected >= stored;
     };
     bool indexesAside = false;
@@ -174,6 +176,12 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     if (!writer->Finish())
         return stop(Result{});
     LeaveOutRemoved(result, writer->Removed(), database);
+    // Making the indexes again takes seconds: a stop asked for meanwhile is honoured, not committed over.
+    if (progress && !progress(source.Done(), source.Total())) {
+        Result cancelled;
+        cancelled.cancelled = true;
+        return stop(cancelled);
+    }
     if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
         return stop(Result{});
     result.stored = true;

@@ -3,6 +3,8 @@
 #include "FileStore.h"
 #include "SqliteStatement.h"
 
+#include <algorithm>
+
 FileRowWriter::FileRowWriter(FileStore& store, const QString& insert, const QString& insertUnlessStored,
                              int columns, const QString& table, const QString& uniqueColumn)
     : m_store(store), m_connection(SqliteOf(store.m_db)), m_columns(columns), m_table(table),
@@ -65,6 +67,15 @@ bool FileRowWriter::SetIndexesAside()
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(indexes, 1))));
     }
     sqlite3_finalize(indexes);
+    // Nothing to gain without indexes; a unique one would refuse, when made again, the repeats
+    // written meanwhile.
+    const bool unique = std::any_of(m_asideIndexes.cbegin(), m_asideIndexes.cend(), [](const QString& index) {
+        return index.simplified().startsWith(QStringLiteral("create unique"), Qt::CaseInsensitive);
+    });
+    if (names.isEmpty() || unique) {
+        m_asideIndexes.clear();
+        return false;
+    }
     for (qsizetype i = 0; i < names.size(); ++i) {
         QString quoted = names[i];
         quoted.replace(u'"', QStringLiteral("\"\""));

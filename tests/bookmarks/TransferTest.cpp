@@ -626,8 +626,10 @@ private slots:
     void manyLinesLeaveEveryRepeatOut_data()
     {
         QTest::addColumn<bool>("windowWaits");
-        QTest::newRow("indexes kept row by row (a window waits)") << true;
-        QTest::newRow("indexes made again after the last line (command line)") << false;
+        QTest::addColumn<bool>("uniqueIndex");
+        QTest::newRow("indexes kept row by row (a window waits)") << true << false;
+        QTest::newRow("indexes made again after the last line (command line)") << false << false;
+        QTest::newRow("a unique index of another program's is kept row by row") << false << true;
     }
 
     // Enough lines for the table's indexes to be set aside when no window waits: the repeats that
@@ -636,9 +638,12 @@ private slots:
     void manyLinesLeaveEveryRepeatOut()
     {
         QFETCH(bool, windowWaits);
+        QFETCH(bool, uniqueIndex);
         Collection c;
         c.Start();
         RecordTable& database = *c.Globals().Database;
+        if (uniqueIndex)
+            c.Select(QStringLiteral("create unique index 别人的索引 on 网址(地址)"));
         const auto line = [](const QString& address, const QString& category) {
             return BookmarkTextFile::Line{QStringLiteral("站"), address, category, {}};
         };
@@ -669,9 +674,12 @@ private slots:
                  QStringList{"12002"});
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 分类 where 分类名 like '%只在重复里'")),
                  QStringList{"0"});
+        QStringList indexes{"网址_分类", "网址_地址", "网址_站点"};
+        if (uniqueIndex)
+            indexes.prepend(QStringLiteral("别人的索引"));
         QCOMPARE(c.Select(QStringLiteral("select name from sqlite_master where type = 'index' and "
                                          "tbl_name = '网址' order by name")),
-                 (QStringList{"网址_分类", "网址_地址", "网址_站点"}));
+                 indexes);
     }
 
     void importOfAMissingFileSaysSo()
