@@ -27,6 +27,7 @@ namespace {
 constexpr qsizetype FirstAddedKept = 1000;
 // A bookmark's line is rarely shorter, so a file's bytes over this are more than its lines.
 constexpr qint64 BytesPerLineAtLeast = 48;
+constexpr qint64 LinesForeseenAtMost = 1 << 22;
 // Fewer rows are kept in their indexes at once.
 constexpr qint64 IndexesLookedAtEvery = 10000;
 
@@ -80,7 +81,10 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     // A line whose address was surely never met is new, and the database need not look (a search
     // of the index for every line slows a large import by a quarter).
     const qint64 stored = CountOf(database);
-    SeenAddresses addresses(stored + std::max<qint64>(source.Total() / BytesPerLineAtLeast, 0));
+    // Sized for the file up to a few million lines, then grown as lines come: a file of gigabytes that
+    // holds few does not take the memory of its size.
+    SeenAddresses addresses(stored +
+                            std::clamp<qint64>(source.Total() / BytesPerLineAtLeast, 0, LinesForeseenAtMost));
     const bool read =
         database.ForEachRow(Tables::Bookmarks, {Columns::Address}, {}, {}, [&](const QStringList& row) {
             addresses.Add(row[0]);
