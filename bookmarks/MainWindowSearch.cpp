@@ -34,10 +34,10 @@ void MainWindow::ShowMatches(const QString& column, const QString& text)
 {
     RecordTable& database = *m_globals.Database;
     if (!text.contains(QChar(0)) && !SearchIndex::Exists(database)) {
-        // Once for a collection every row goes into the index: seconds for a million rows, so
-        // on a connection of its own beside the window. Cancelled, the building stops where it is
-        // and leaves nothing behind (waited for until it has let go of the file), and this search
-        // scans.
+        // A file an older qavex made has no index: once, every row goes into it (seconds for a
+        // million rows), so on a connection of its own beside the window. Cancelled, the building
+        // stops where it is and leaves nothing behind (waited for until it has let go of the file),
+        // and this search scans.
         WorkProgress::RunAsideToEnd<bool>(this, BookmarkTexts::IndexingBookmarks, m_progressDelayMs,
                                           [path = database.Path()](const std::atomic<bool>& stop) {
                                               RecordTable aside;

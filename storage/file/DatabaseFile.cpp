@@ -1,6 +1,7 @@
 #include "DatabaseFile.h"
 
 #include "BuiltInTexts.h"
+#include "FileSearchIndex.h"
 #include "IniFile.h"
 #include "LegacyReader.h"
 #include "RecordTable.h"
@@ -52,6 +53,20 @@ bool CreateTable(QSqlDatabase& db, const QString& table, const QString& columns,
                       QStringLiteral("] INTEGER PRIMARY KEY AUTOINCREMENT ,") + columns + u')');
 }
 
+// The search index from the first row on, so no search ever waits for it to be made. An SQLite
+// without FTS5 makes the file without it: search then reads every row.
+bool CreateSearchIndex(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("savepoint 搜索索引")))
+        return false;
+    bool made = true;
+    for (const QString& statement : FileSearchIndex::Statements())
+        made = made && query.exec(statement);
+    return (made || query.exec(QStringLiteral("rollback to 搜索索引"))) &&
+           query.exec(QStringLiteral("release 搜索索引"));
+}
+
 bool CreateSchema(QSqlDatabase& db, const std::function<bool(QSqlDatabase&)>& fill)
 {
     // Qt reads text as UTF-16: stored so, 100,000 rows are read without converting each value.
@@ -69,7 +84,7 @@ bool CreateSchema(QSqlDatabase& db, const std::function<bool(QSqlDatabase&)>& fi
         QSqlQuery query(db);
         ok = ok && query.exec(QString::fromUtf8(statement));
     }
-    ok = ok && (!fill || fill(db));
+    ok = ok && CreateSearchIndex(db) && (!fill || fill(db));
     if (ok)
         return db.commit();
     db.rollback();

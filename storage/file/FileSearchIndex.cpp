@@ -25,7 +25,7 @@ bool FileSearchIndex::Drop(FileStore& store)
     return store.RunSchemaStatement(QStringLiteral("drop table if exists ") + IndexTable);
 }
 
-bool FileSearchIndex::Create(FileStore& store)
+QStringList FileSearchIndex::Statements()
 {
     const QString columns = Columns::Name + u',' + Columns::Address;
     const QString newValues = QStringLiteral("new.ID, new.名称, new.地址");
@@ -34,18 +34,24 @@ bool FileSearchIndex::Create(FileStore& store)
         QStringLiteral("insert into 网址索引(rowid, %1) values (%2);").arg(columns, newValues);
     const QString deleteOld =
         QStringLiteral("insert into 网址索引(网址索引, rowid, %1) values (%2);").arg(columns, oldValues);
-    const auto trigger = [&store](const QString& name, const QString& when, const QString& statements) {
-        return store.RunSchemaStatement(QStringLiteral("create trigger if not exists ") + name + u' ' + when +
-                                        QStringLiteral(" begin ") + statements + QStringLiteral(" end"));
+    const auto trigger = [](const QString& name, const QString& when, const QString& statements) {
+        return QStringLiteral("create trigger if not exists ") + name + u' ' + when +
+               QStringLiteral(" begin ") + statements + QStringLiteral(" end");
     };
-    return store.RunSchemaStatement(
-               QStringLiteral("create virtual table if not exists 网址索引 using fts5(%1, content='网址', "
-                              "content_rowid='ID', tokenize='trigram')")
-                   .arg(columns)) &&
-           trigger(IndexTriggers[0], QStringLiteral("after insert on 网址"), insertNew) &&
-           trigger(IndexTriggers[1], QStringLiteral("after delete on 网址"), deleteOld) &&
-           trigger(IndexTriggers[2], QStringLiteral("after update of ID, 名称, 地址 on 网址"),
-                   deleteOld + insertNew) &&
-           store.Change(QStringLiteral("insert into 网址索引(网址索引) values (?)"),
+    return {QStringLiteral("create virtual table if not exists 网址索引 using fts5(%1, content='网址', "
+                           "content_rowid='ID', tokenize='trigram')")
+                .arg(columns),
+            trigger(IndexTriggers[0], QStringLiteral("after insert on 网址"), insertNew),
+            trigger(IndexTriggers[1], QStringLiteral("after delete on 网址"), deleteOld),
+            trigger(IndexTriggers[2], QStringLiteral("after update of ID, 名称, 地址 on 网址"),
+                    deleteOld + insertNew)};
+}
+
+bool FileSearchIndex::Create(FileStore& store)
+{
+    for (const QString& statement : Statements())
+        if (!store.RunSchemaStatement(statement))
+            return false;
+    return store.Change(QStringLiteral("insert into 网址索引(网址索引) values (?)"),
                         {QStringLiteral("rebuild")}, true);
 }

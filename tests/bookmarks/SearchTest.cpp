@@ -138,12 +138,16 @@ private slots:
         QCOMPARE(w.Bookmarks().rowCount(), 1);
     }
 
-    // The first search builds the index beside the window; 取消 stops the building where it is and
-    // leaves no half index behind, and the search still finds by looking at every row.
+    // A file an older qavex made has no index: the first search builds it beside the window; 取消
+    // stops the building where it is and leaves no half index behind, and the search still finds
+    // by looking at every row.
     void cancelledIndexLeavesNothingBehind()
     {
         Collection c;
         c.Seed({QStringLiteral("甲")}, {});
+        for (const char* made :
+             {"trigger 网址索引_插入", "trigger 网址索引_删除", "trigger 网址索引_修改", "table 网址索引"})
+            c.Execute(QStringLiteral("drop ") + QString::fromUtf8(made));
         c.AddNumberedBookmarks(300000, QStringLiteral("甲"));
         MainWindow& w = c.Start();
         w.SetProgressDelay(0);

@@ -680,6 +680,10 @@ private slots:
         QCOMPARE(c.Select(QStringLiteral("select name from sqlite_master where type = 'index' and "
                                          "tbl_name = '网址' order by name")),
                  indexes);
+        // The search index holds exactly the rows kept, the ones written and removed again not.
+        c.Execute(QStringLiteral("insert into 网址索引(网址索引, rank) values ('integrity-check', 1)"));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址索引 where 地址 match '\"s5.cn/\"'")),
+                 QStringList{"1"});
     }
 
     void importOfAMissingFileSaysSo()

@@ -50,7 +50,10 @@ private slots:
         // The same rows on a server, when there is one, answer the same searches.
         if (TestServer::Missing().isEmpty())
             QVERIFY(m_server.OpenServer(TestServer::NewCollection()));
-        // Half the rows are there before the index, half come after it, through the triggers.
+        // A new file is searched through the index from its first row on; one an older qavex made
+        // has none. Half the rows are there before the index, half come after it, through the triggers.
+        QVERIFY(SearchIndex::Exists(m_records));
+        QVERIFY(SearchIndex::Drop(m_records));
         Add(QStringLiteral("Alpha Beta"), QStringLiteral("https://ALPHA.example/x"));
         Add(QStringLiteral("alphabet soup"), QStringLiteral("http://a.cn/"));
         Add(QStringLiteral("100%_off 特价"), QStringLiteral("https://shop.cn/100%25"));
