@@ -5,12 +5,15 @@
 #include "TransferTexts.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -69,26 +72,23 @@ Contents Parse(const QByteArray& bytes)
 QByteArray Format(const QList<BookmarkTextFile::Line>& lines, int* flattened)
 {
     QStringList categories;
-    QHash<QString, QList<const BookmarkTextFile::Line*>> byCategory;
-    for (const BookmarkTextFile::Line& line : lines) {
-        auto known = byCategory.find(line.category);
-        if (known == byCategory.end()) {
+    QSet<QString> known;
+    for (const BookmarkTextFile::Line& line : lines)
+        if (!known.contains(line.category)) {
+            known.insert(line.category);
             categories.append(line.category);
-            known = byCategory.insert(line.category, {});
         }
-        known->append(&line);
-    }
     QByteArray html;
-    BookmarkHtmlWriter writer(categories, [&](const QByteArray& part) {
-        html += part;
-        return true;
-    });
-    std::sort(categories.begin(), categories.end(), [&](const QString& a, const QString& b) {
-        return writer.FolderOrderOf(a) < writer.FolderOrderOf(b);
-    });
-    for (const QString& category : categories)
-        for (const BookmarkTextFile::Line* line : byCategory.value(category))
-            writer.Add(*line);
+    // Held in memory whole anyway: nothing waits in a file.
+    BookmarkHtmlWriter writer(
+        categories,
+        [&](const QByteArray& part) {
+            html += part;
+            return true;
+        },
+        QDir::tempPath(), std::numeric_limits<qsizetype>::max());
+    for (const BookmarkTextFile::Line& line : lines)
+        writer.Add(line);
     writer.Finish();
     if (flattened)
         *flattened += writer.Flattened();

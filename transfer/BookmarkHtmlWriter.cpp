@@ -2,6 +2,8 @@
 
 #include "BookmarkHtmlFile.h"
 
+#include <QStringEncoder>
+
 #include <optional>
 
 namespace {
@@ -9,21 +11,64 @@ namespace {
 // On the folders qavex writes; browsers keep attributes they do not know or drop them.
 constexpr const char* CategoryMark = "qavex_category";
 // What is gathered before it goes to the output.
-constexpr qsizetype PartChars = 512 * 1024;
+constexpr qsizetype PartBytes = 512 * 1024;
 
-QString Escaped(const QString& text)
+const char* EntityOf(char c)
 {
-    return text.toHtmlEscaped();
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '"':
+        return "&quot;";
+    default:
+        return nullptr;
+    }
 }
 
-QString Indent(int depth)
+// The text as UTF-8 with what HTML reads as markup written as entities; encoded straight into
+// `out`, as nearly every text has nothing to escape.
+void AppendEscaped(QByteArray& out, const QString& text)
 {
-    return QString(depth * 4, u' ');
+    static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype start = out.size();
+    out.resize(start + encoder.requiredSpace(text.size()));
+    char* const end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+    qsizetype at = start;
+    while (at < out.size() && !EntityOf(out[at]))
+        ++at;
+    if (at == out.size())
+        return;
+    const QByteArray rest = out.mid(at);
+    out.resize(at);
+    for (const char c : rest) {
+        if (const char* entity = EntityOf(c))
+            out.append(entity);
+        else
+            out.append(c);
+    }
+}
+
+QByteArray Escaped(const QString& text)
+{
+    QByteArray out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+QByteArray Indent(int depth)
+{
+    return QByteArray(depth * 4, ' ');
 }
 
 } // namespace
 
-BookmarkHtmlWriter::BookmarkHtmlWriter(const QStringList& categories, Output output)
+BookmarkHtmlWriter::BookmarkHtmlWriter(const QStringList& categories, Output output,
+                                       const QString& spillDirectory, qsizetype budget)
     : m_output(std::move(output))
 {
     struct Folder {
@@ -80,69 +125,66 @@ BookmarkHtmlWriter::BookmarkHtmlWriter(const QStringList& categories, Output out
         m_steps.push_back({Step::Open, tree[size_t(child)].name, visit.depth});
         path.push_back({child, 0, visit.depth + 1});
     }
-    m_pending = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-                               "<!-- This is an automatically generated file.\n"
-                               "     It will be read and overwritten.\n"
-                               "     DO NOT EDIT! -->\n"
-                               "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-                               "<TITLE>Bookmarks</TITLE>\n"
-                               "<H1>Bookmarks</H1>\n"
-                               "<DL><p>\n");
+    m_links.emplace(qsizetype(m_steps.size()), spillDirectory, budget);
+    m_pending = QByteArrayLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                                  "<!-- This is an automatically generated file.\n"
+                                  "     It will be read and overwritten.\n"
+                                  "     DO NOT EDIT! -->\n"
+                                  "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                                  "<TITLE>Bookmarks</TITLE>\n"
+                                  "<H1>Bookmarks</H1>\n"
+                                  "<DL><p>\n");
 }
 
 bool BookmarkHtmlWriter::Add(const BookmarkTextFile::Line& line)
 {
-    const qsizetype at = FolderOrderOf(line.category);
-    // Its folder is behind when a later one was begun already.
-    if (at < 0 || at + 1 < m_next) {
+    const qsizetype at = m_linksAt.value(line.category, -1);
+    if (at < 0) {
         ++m_misplaced;
         return true;
     }
-    if (at >= m_next) {
-        if (!WriteStepsUpTo(at))
-            return false;
-        m_next = at + 1;
+    const qsizetype indent = m_steps[size_t(at)].depth * 4;
+    m_link.resize(0);
+    m_link.append(indent, ' ');
+    m_link += "<DT><A HREF=\"";
+    AppendEscaped(m_link, line.address);
+    m_link += "\">";
+    AppendEscaped(m_link, line.name);
+    m_link += "</A>\n";
+    if (!line.remark.isEmpty()) {
+        m_link.append(indent, ' ');
+        m_link += "<DD>";
+        AppendEscaped(m_link, line.remark);
+        m_link += '\n';
     }
-    const QString indent = Indent(m_steps[size_t(at)].depth);
-    m_pending += indent + QStringLiteral("<DT><A HREF=\"") + Escaped(line.address) + QStringLiteral("\">") +
-                 Escaped(line.name) + QStringLiteral("</A>\n");
-    if (!line.remark.isEmpty())
-        m_pending += indent + QStringLiteral("<DD>") + Escaped(line.remark) + u'\n';
-    return Flush(false);
+    return m_links->Add(at, m_link);
 }
 
 bool BookmarkHtmlWriter::Finish()
 {
-    if (!WriteStepsUpTo(qsizetype(m_steps.size())))
-        return false;
-    m_next = qsizetype(m_steps.size());
-    m_pending += QStringLiteral("</DL><p>\n");
-    return Flush(true);
-}
-
-bool BookmarkHtmlWriter::WriteStepsUpTo(qsizetype end)
-{
-    for (; m_next < end; ++m_next) {
-        const Step& step = m_steps[size_t(m_next)];
-        const QString indent = Indent(step.depth);
+    const auto output = [this](const QByteArray& part) { return Flush(true) && m_output(part); };
+    for (size_t at = 0; at < m_steps.size(); ++at) {
+        const Step& step = m_steps[at];
+        const QByteArray indent = Indent(step.depth);
         if (step.kind == Step::Open)
-            m_pending +=
-                indent +
-                QStringLiteral("<DT><H3 %1=\"1\">").arg(QString::fromLatin1(CategoryMark).toUpper()) +
-                Escaped(step.name) + QStringLiteral("</H3>\n") + indent + QStringLiteral("<DL><p>\n");
+            m_pending += indent + "<DT><H3 " + QByteArray(CategoryMark).toUpper() + "=\"1\">" +
+                         Escaped(step.name) + "</H3>\n" + indent + "<DL><p>\n";
         else if (step.kind == Step::Close)
-            m_pending += indent + QStringLiteral("</DL><p>\n");
+            m_pending += indent + "</DL><p>\n";
+        else if (!m_links->WriteOut(qsizetype(at), output))
+            return false;
         if (!Flush(false))
             return false;
     }
-    return true;
+    m_pending += "</DL><p>\n";
+    return Flush(true);
 }
 
 bool BookmarkHtmlWriter::Flush(bool always)
 {
-    if (!always && m_pending.size() < PartChars)
+    if (m_pending.isEmpty() || (!always && m_pending.size() < PartBytes))
         return true;
-    const bool written = m_output(m_pending.toUtf8());
+    const bool written = m_output(m_pending);
     // Its room is kept for the next part.
     m_pending.resize(0);
     return written;

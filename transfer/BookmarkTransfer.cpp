@@ -222,32 +222,8 @@ QString Report(const Result& result, int notPages, const QList<BookmarkTextFile:
 namespace {
 
 const QStringList ExportedFields{Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
-const QStringList LinkFields{Columns::Name, Columns::Address, Columns::Remark};
 // What is gathered before it goes to the file.
 constexpr qsizetype PartBytes = 1 << 20;
-
-// Where each category's links stand in bookmark HTML, for the database to sort the rows by.
-const QString FolderOrderTable = QStringLiteral("导出次序");
-
-bool NoteFolderOrder(RecordTable& database, const QStringList& categories, const BookmarkHtmlWriter& writer)
-{
-    if (!database.RunSchemaStatement(QStringLiteral("drop table if exists ") + FolderOrderTable) ||
-        !database.RunSchemaStatement(QStringLiteral("create temp table %1(%2 text primary key, 次序 bigint)")
-                                         .arg(FolderOrderTable, Columns::Category)))
-        return false;
-    const QString insert = QStringLiteral("insert into %1(%2, 次序) values (coalesce(?, ''), ?)")
-                               .arg(FolderOrderTable, Columns::Category);
-    // One transaction: a collection of many categories would otherwise wait for the disk at each.
-    RecordStore& store = *database.Store();
-    if (!store.Begin())
-        return false;
-    for (const QString& category : categories)
-        if (!store.Change(insert, {category, qint64(writer.FolderOrderOf(category))}, false)) {
-            store.Rollback();
-            return false;
-        }
-    return store.Commit();
-}
 
 // Every category once, in the order its first bookmark was stored: the folders of bookmark HTML.
 std::optional<QStringList> CategoriesInOrder(RecordTable& database)
@@ -294,20 +270,14 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
     bool whole = false;
     if (IsBookmarkHtmlFile(path)) {
         const std::optional<QStringList> categories = CategoriesInOrder(database);
-        BookmarkHtmlWriter writer(categories.value_or(QStringList()), output);
-        // The rows in their folders' order, sorted by the database (in bounded memory): the
-        // order is given it as a table of its own for the time of the export.
-        whole = categories && NoteFolderOrder(database, *categories, writer) &&
-                database.ForEachRow(
-                    Tables::Bookmarks, ExportedFields,
-                    QStringLiteral("1=1 order by (select 次序 from %1 where %1.%2 = coalesce(%3.%2, '')), ID")
-                        .arg(FolderOrderTable, Columns::Category, Tables::Bookmarks),
-                    {},
-                    [&](const QStringList& row) {
-                        return writer.Add({row[0], row[1], row[2], row[3]}) && written();
-                    }) &&
+        // Read once in the order stored; each folder's links wait for their place in the file.
+        BookmarkHtmlWriter writer(categories.value_or(QStringList()), output, QFileInfo(path).absolutePath());
+        whole = categories &&
+                database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {},
+                                    [&](const QStringList& row) {
+                                        return writer.Add({row[0], row[1], row[2], row[3]}) && written();
+                                    }) &&
                 writer.Finish();
-        database.RunSchemaStatement(QStringLiteral("drop table if exists ") + FolderOrderTable);
         exported.flattened = writer.Flattened();
         // Rows of a category stored after the folders were laid out (by another machine).
         exported.missed = writer.Misplaced();

@@ -1,10 +1,12 @@
 #include "BookmarkHtmlFile.h"
 #include "BookmarkHtmlReader.h"
+#include "BookmarkHtmlWriter.h"
 #include "Collection.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -180,6 +182,51 @@ private slots:
         QCOMPARE(html.count("<H3 "), 3);
         QVERIFY(!html.contains("工作/邮箱"));
         QCOMPARE(Rows(BookmarkHtmlFile::Parse(html).lines), Rows({lines[0], lines[2], lines[1]}));
+    }
+
+    // Links read in the order stored, folders interleaved: past the memory budget they wait in a
+    // temporary file and come out the same as when held, each folder's in its order, with nothing
+    // left beside the output.
+    void linksWaitingInAFileComeOutInTheirFolders()
+    {
+        QStringList categories{QStringLiteral("甲"), QStringLiteral("乙/丙"), QStringLiteral("乙")};
+        QList<BookmarkTextFile::Line> lines;
+        for (int i = 0; i < 3000; ++i)
+            lines.append({QStringLiteral("站%1 <&>").arg(i),
+                          QStringLiteral("https://s%1.cn/?a=1&b=\"2\"").arg(i), categories[i % 3],
+                          i % 2 ? QStringLiteral("备注%1").arg(i) : QString()});
+        lines.append(
+            {QStringLiteral("未列出"), QStringLiteral("https://x.cn/"), QStringLiteral("后来的"), {}});
+        QTemporaryDir spill;
+        const auto write = [&](qsizetype budget) {
+            QByteArray html;
+            int parts = 0;
+            BookmarkHtmlWriter writer(
+                categories,
+                [&](const QByteArray& part) {
+                    html += part;
+                    ++parts;
+                    return true;
+                },
+                spill.path(), budget);
+            for (const BookmarkTextFile::Line& line : lines)
+                if (!writer.Add(line))
+                    return QByteArray();
+            if (!writer.Finish() || writer.Misplaced() != 1)
+                return QByteArray();
+            return html;
+        };
+        const QByteArray held = write(std::numeric_limits<qsizetype>::max());
+        const QByteArray waited = write(1000);
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(waited, held);
+        QVERIFY(
+            QDir(spill.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        QStringList expected;
+        for (int first : {0, 2, 1})
+            for (int i = first; i < 3000; i += 3)
+                expected.append(Rows({lines[i]}));
+        QCOMPARE(Rows(BookmarkHtmlFile::Parse(waited).lines), expected);
     }
 
     void categoryNamesComeBackAsTheyWere_data()
