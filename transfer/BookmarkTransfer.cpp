@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace BookmarkTransfer {
@@ -30,6 +31,8 @@ constexpr qint64 BytesPerLineAtLeast = 48;
 constexpr qint64 LinesForeseenAtMost = 1 << 22;
 // Fewer rows are kept in their indexes at once.
 constexpr qint64 IndexesLookedAtEvery = 10000;
+// New rows put into the search index at a time while a window waits: about a tenth of a second.
+constexpr qint64 RowsIndexedAtOnce = 20000;
 
 qint64 CountOf(RecordTable& database)
 {
@@ -108,14 +111,12 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     QStringList columns{Columns::Name, Columns::Address, Columns::Category, Columns::Remark};
     if (sites)
         columns.append(Columns::Site);
+    // The search index takes the new rows in one statement after the last line: kept row by row,
+    // each row would be written out on its own, and merged again with the stored ones.
+    const std::optional<qint64> indexedUpTo = SearchIndex::SetAside(database);
     const std::unique_ptr<RowWriter> writer = database.Writer(Tables::Bookmarks, columns, 1);
     if (!writer)
         return stop(Result{});
-    // Many lines into a collection not much larger: the search index is made again whole after,
-    // rather than kept row by row.
-    const bool indexed = SearchIndex::Exists(database);
-    const qint64 indexDropAt = std::max<qint64>(1000, stored / 10);
-    bool rebuildIndex = false;
     // With no window to hold, the table's indexes are made again after the last line, sorted, when
     // the file looks to bring at least as many rows as are stored: a file's order rewrites their pages
     // again and again (its folders' order most: twice the time of the same lines in address order),
@@ -155,8 +156,6 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
         // would hold it.
         if (progress && windowWaits && result.addedIds.size() % 5000 == 0)
             database.WriteOutChanges();
-        if (indexed && result.addedIds.size() == indexDropAt)
-            rebuildIndex = SearchIndex::Drop(database);
         if (!windowWaits && !indexesAside && worthSettingAside(result.addedIds.size()))
             indexesAside = writer->SetIndexesAside();
         if (!categories.contains(line.category)) {
@@ -180,13 +179,29 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     if (!writer->Finish())
         return stop(Result{});
     LeaveOutRemoved(result, writer->Removed(), database);
+    if (indexedUpTo) {
+        // A window waiting turns between ranges; without one, one segment is written.
+        const qint64 last = writer->LastId();
+        const qint64 step = windowWaits ? RowsIndexedAtOnce : std::numeric_limits<qint64>::max();
+        for (qint64 after = *indexedUpTo; after<last; after = last - after> step ? after + step : last) {
+            if (!SearchIndex::Take(database, after, last - after > step ? after + step : last))
+                return stop(Result{});
+            if (progress && !progress(source.Done(), source.Total())) {
+                Result cancelled;
+                cancelled.cancelled = true;
+                return stop(cancelled);
+            }
+        }
+        if (!SearchIndex::Follow(database))
+            return stop(Result{});
+    }
     // Making the indexes again takes seconds: a stop asked for meanwhile is honoured, not committed over.
     if (progress && !progress(source.Done(), source.Total())) {
         Result cancelled;
         cancelled.cancelled = true;
         return stop(cancelled);
     }
-    if ((rebuildIndex && !SearchIndex::Create(database)) || !database.Commit())
+    if (!database.Commit())
         return stop(Result{});
     result.stored = true;
     result.added = int(result.addedIds.size());

@@ -55,3 +55,40 @@ bool FileSearchIndex::Create(FileStore& store)
     return store.Change(QStringLiteral("insert into 网址索引(网址索引) values (?)"),
                         {QStringLiteral("rebuild")}, true);
 }
+
+std::optional<qint64> FileSearchIndex::SetAside(FileStore& store)
+{
+    if (!Exists(store))
+        return std::nullopt;
+    const std::optional<std::vector<qint64>> last =
+        store.ReadIds(QStringLiteral("select coalesce(max(ID), 0) from 网址"), {});
+    if (!last || last->size() != 1)
+        return std::nullopt;
+    store.ForgetStatements();
+    for (const QString& trigger : IndexTriggers)
+        if (!store.RunSchemaStatement(QStringLiteral("drop trigger if exists ") + trigger)) {
+            // The ones dropped come back: the index goes on following each row.
+            const QStringList statements = Statements();
+            for (qsizetype i = 1; i < statements.size(); ++i)
+                store.RunSchemaStatement(statements[i]);
+            return std::nullopt;
+        }
+    return last->front();
+}
+
+bool FileSearchIndex::Take(FileStore& store, qint64 after, qint64 upTo)
+{
+    return store.Change(
+        QStringLiteral("insert into 网址索引(rowid, 名称, 地址) select ID, 名称, 地址 from 网址 "
+                       "where ID > ? and ID <= ?"),
+        {after, upTo}, false);
+}
+
+bool FileSearchIndex::Follow(FileStore& store)
+{
+    const QStringList statements = Statements();
+    for (qsizetype i = 1; i < statements.size(); ++i)
+        if (!store.RunSchemaStatement(statements[i]))
+            return false;
+    return true;
+}

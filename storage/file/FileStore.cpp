@@ -372,6 +372,21 @@ bool FileStore::CreateSearchIndex()
     return FileSearchIndex::Create(*this);
 }
 
+std::optional<qint64> FileStore::SetSearchIndexAside()
+{
+    return FileSearchIndex::SetAside(*this);
+}
+
+bool FileStore::TakeIntoSearchIndex(qint64 after, qint64 upTo)
+{
+    return FileSearchIndex::Take(*this, after, upTo);
+}
+
+bool FileStore::FollowInSearchIndex()
+{
+    return FileSearchIndex::Follow(*this);
+}
+
 std::pair<QString, QVariantList> FileStore::Containing(const QString& column, const QString& text)
 {
     const SearchIndex::Condition condition =

@@ -47,6 +47,9 @@ public:
     bool SearchIndexExists() override;
     bool CreateSearchIndex() override;
     bool DropSearchIndex() override;
+    std::optional<qint64> SetSearchIndexAside() override;
+    bool TakeIntoSearchIndex(qint64 after, qint64 upTo) override;
+    bool FollowInSearchIndex() override;
     std::pair<QString, QVariantList> Containing(const QString& column, const QString& text) override;
 
 private:

@@ -131,6 +131,13 @@ public:
     virtual bool SearchIndexExists() = 0;
     virtual bool CreateSearchIndex() = 0;
     virtual bool DropSearchIndex() = 0;
+    // Within a transaction, for many rows to come: the index no longer follows each new row and
+    // says the last row it holds; TakeIntoSearchIndex then puts the rows after it in, a range at a
+    // time, and FollowInSearchIndex has it follow each row again. Kept row by row, a file's index
+    // writes each row out on its own. Nothing (and no ID) where the index needs no such help.
+    virtual std::optional<qint64> SetSearchIndexAside() { return std::nullopt; }
+    virtual bool TakeIntoSearchIndex(qint64 /*after*/, qint64 /*upTo*/) { return true; }
+    virtual bool FollowInSearchIndex() { return true; }
     // The condition for rows whose `column` contains `text`, through the index where it can.
     virtual std::pair<QString, QVariantList> Containing(const QString& column, const QString& text) = 0;
 

@@ -43,6 +43,21 @@ bool Create(RecordTable& records)
     return records.Store() && records.Store()->CreateSearchIndex();
 }
 
+std::optional<qint64> SetAside(RecordTable& records)
+{
+    return records.Store() ? records.Store()->SetSearchIndexAside() : std::nullopt;
+}
+
+bool Take(RecordTable& records, qint64 after, qint64 upTo)
+{
+    return records.Store() && records.Store()->TakeIntoSearchIndex(after, upTo);
+}
+
+bool Follow(RecordTable& records)
+{
+    return records.Store() && records.Store()->FollowInSearchIndex();
+}
+
 Condition Literal(const QString& column, const QString& text)
 {
     return {column + QStringLiteral(" like ? escape '\\'"), {ContainsPattern(text)}};

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 class RecordTable;
 
 // Finding bookmarks by part of their name or address without reading every row: an FTS5 trigram
@@ -25,6 +27,13 @@ bool Exists(RecordTable& records);
 // rows are stored faster without it and the index made again whole (about 1/15 of the per-row cost).
 bool Create(RecordTable& records);
 bool Drop(RecordTable& records);
+// Within a transaction, before many rows are written: the index stops following each new row and
+// the last row it holds is said (nothing where it needs no help: no index, a server). After the
+// last of them, Take puts those with an ID in (after, upTo] in at once, and Follow has the index
+// follow each row again.
+std::optional<qint64> SetAside(RecordTable& records);
+bool Take(RecordTable& records, qint64 after, qint64 upTo);
+bool Follow(RecordTable& records);
 
 // Rows whose `column` (名称 or 地址) contains `text`, ASCII letters in either case, every other
 // character as itself (% and _ included).

@@ -627,9 +627,11 @@ private slots:
     {
         QTest::addColumn<bool>("windowWaits");
         QTest::addColumn<bool>("uniqueIndex");
-        QTest::newRow("indexes kept row by row (a window waits)") << true << false;
-        QTest::newRow("indexes made again after the last line (command line)") << false << false;
-        QTest::newRow("a unique index of another program's is kept row by row") << false << true;
+        QTest::addColumn<int>("count");
+        QTest::newRow("indexes kept row by row (a window waits)") << true << false << 12000;
+        QTest::newRow("indexes made again after the last line (command line)") << false << false << 12000;
+        QTest::newRow("a unique index of another program's is kept row by row") << false << true << 12000;
+        QTest::newRow("the search index takes the rows in ranges (a window waits)") << true << false << 45000;
     }
 
     // Enough lines for the table's indexes to be set aside when no window waits: the repeats that
@@ -639,6 +641,7 @@ private slots:
     {
         QFETCH(bool, windowWaits);
         QFETCH(bool, uniqueIndex);
+        QFETCH(int, count);
         Collection c;
         c.Start();
         RecordTable& database = *c.Globals().Database;
@@ -652,18 +655,18 @@ private slots:
                     .stored);
         QList<BookmarkTextFile::Line> lines;
         lines.append(line(QStringLiteral("https://stored.cn/"), QStringLiteral("旧类")));
-        for (int i = 0; i < 12000; ++i)
+        for (int i = 0; i < count; ++i)
             lines.append(line(QStringLiteral("https://s%1.cn/").arg(i), QStringLiteral("类%1").arg(i % 3)));
         lines.append(line(QStringLiteral("https://s5.cn/"), QStringLiteral("只在重复里")));
         lines.append(line(QStringLiteral("https://stored.cn/"), QStringLiteral("也只在重复里")));
         lines.append(line(QStringLiteral("https://new.cn/"), QStringLiteral("新类")));
-        lines.append(line(QStringLiteral("https://s11999.cn/"), QStringLiteral("类0")));
+        lines.append(line(QStringLiteral("https://s%1.cn/").arg(count - 1), QStringLiteral("类0")));
         BookmarkListSource source(lines);
         const BookmarkTransfer::Result result = BookmarkTransfer::Store(database, source, {}, windowWaits);
         QVERIFY(result.stored);
-        QCOMPARE(result.added, 12001);
+        QCOMPARE(result.added, count + 1);
         QCOMPARE(result.repeated, 4);
-        QCOMPARE(result.addedIds.size(), 12001);
+        QCOMPARE(result.addedIds.size(), count + 1);
         const std::vector<qint64> ids = result.addedIds.From(0);
         QCOMPARE(QString::number(ids.back()),
                  c.Select(QStringLiteral("select ID from 网址 where 地址 = 'https://new.cn/'")).value(0));
@@ -671,7 +674,7 @@ private slots:
         QCOMPARE(c.Select(QStringLiteral("select count(*) - count(distinct 地址) from 网址")),
                  QStringList{"0"});
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址 where 地址 like '%.cn/'")),
-                 QStringList{"12002"});
+                 QStringList{QString::number(count + 2)});
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 分类 where 分类名 like '%只在重复里'")),
                  QStringList{"0"});
         QStringList indexes{"网址_分类", "网址_地址", "网址_站点"};
@@ -682,8 +685,12 @@ private slots:
                  indexes);
         // The search index holds exactly the rows kept, the ones written and removed again not.
         c.Execute(QStringLiteral("insert into 网址索引(网址索引, rank) values ('integrity-check', 1)"));
-        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址索引 where 地址 match '\"s5.cn/\"'")),
-                 QStringList{"1"});
+        for (const QString& address : {QStringLiteral("s5.cn/"), QStringLiteral("s%1.cn/").arg(count - 1),
+                                       QStringLiteral("new.cn/"), QStringLiteral("stored.cn/")})
+            QCOMPARE(
+                c.Select(
+                    QStringLiteral("select count(*) from 网址索引 where 地址 match '\"%1\"'").arg(address)),
+                QStringList{"1"});
     }
 
     void importOfAMissingFileSaysSo()
