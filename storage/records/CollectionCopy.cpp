@@ -1,6 +1,7 @@
 #include "CollectionCopy.h"
 
 #include "RecordTable.h"
+#include "SearchIndex.h"
 #include "StorageNames.h"
 
 #include <QSet>
@@ -66,6 +67,8 @@ CopiedCollection CopyCollection(RecordTable& from, RecordTable& to,
     bool ok = (!makeTables || makeTables(to)) && CopyProtection(from, to);
     const qsizetype total = bookmarks.size();
     // The tables were just made or emptied: an address not met before in the copy is new there.
+    // The search index takes the rows in one statement at the end rather than row by row.
+    const std::optional<qint64> indexedUpTo = ok ? SearchIndex::SetAside(to) : std::nullopt;
     const std::unique_ptr<RowWriter> writer = ok ? to.Writer(Tables::Bookmarks, BookmarkColumns, 2) : nullptr;
     ok = ok && writer;
     QSet<QString> addresses;
@@ -77,7 +80,8 @@ CopiedCollection CopyCollection(RecordTable& from, RecordTable& to,
         else if ((ok = writer->Add(bookmarks[i].constData(), true) == RowWriter::Added))
             addresses.insert(bookmarks[i][2]), ++copied.bookmarks;
     }
-    ok = ok && writer->Finish();
+    ok = ok && writer->Finish() &&
+         (!indexedUpTo || (SearchIndex::Take(to, *indexedUpTo, writer->LastId()) && SearchIndex::Follow(to)));
     QSet<QString> names;
     for (const QStringList& row : categories) {
         if (!ok || names.contains(row[0]))

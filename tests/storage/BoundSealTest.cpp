@@ -3,6 +3,7 @@
 #include "PasswordVault.h"
 #include "RecordTable.h"
 #include "SealedText.h"
+#include "SearchIndex.h"
 #include "ServerSchema.h"
 #include "StorageNames.h"
 #include "TestServer.h"
@@ -238,6 +239,10 @@ private slots:
         QVERIFY(copy.Open(NewFile()));
         QVERIFY(copy.DeleteAll(Tables::Bookmarks));
         QVERIFY(CopyCollection(records, copy).ok);
+        // Its search index holds the rows copied, put in at the end.
+        const SearchIndex::Condition found = SearchIndex::Indexed(Columns::Address, Rows[1].address);
+        QStringList ids;
+        QCOMPARE(copy.ReadColumn(ids, Tables::Bookmarks, Columns::Id, found.where, found.args), 1);
         if (m_onServer) {
             // And back up to a server of its own.
             RecordTable server;
