@@ -1,5 +1,6 @@
 #include "BookmarkHtmlFile.h"
 #include "BookmarkListModel.h"
+#include "BookmarkTransfer.h"
 #include "Collection.h"
 #include "CollectionCopy.h"
 #include "ProgramGlobals.h"
@@ -50,6 +51,47 @@ void Report(const char* what, double milliseconds, double target)
     std::printf("%-42s %9.1f ms   (target %g ms)%s\n", what, milliseconds, target,
                 milliseconds > target ? "  OVER" : "");
 }
+
+// Every list must show every row it holds: a list that leaves rows out says so, and the bench
+// ends with status 1.
+bool g_rowsLeftOut = false;
+
+void CheckCount(const char* list, qint64 shown, qint64 stored)
+{
+    std::printf("  %s: %lld of %lld rows in the list%s\n", list, static_cast<long long>(shown),
+                static_cast<long long>(stored), shown == stored ? "" : "  ROWS LEFT OUT");
+    g_rowsLeftOut = g_rowsLeftOut || shown != stored;
+}
+
+qint64 CountWhere(MainWindow& w, const QString& where, const QVariantList& args = {})
+{
+    const QList<QStringList> rows =
+        w.Globals().Database->ReadRows(Tables::Bookmarks, {QStringLiteral("count(*)")}, where, args);
+    return rows.isEmpty() ? -1 : rows[0].value(0).toLongLong();
+}
+
+// The bookmarks of the bench made as they are needed, so that ten million are never held.
+class NumberedLines : public BookmarkLineSource {
+public:
+    NumberedLines(int count, const QStringList& categories) : m_count(count), m_categories(categories) {}
+    bool Next(BookmarkTextFile::Line& line) override
+    {
+        if (m_next >= m_count)
+            return false;
+        line = {QStringLiteral("网站名称第%1个").arg(m_next),
+                QStringLiteral("https://www.例子%1.中国/登录").arg(m_next),
+                m_categories[m_next % m_categories.size()], QStringLiteral("备注%1").arg(m_next)};
+        ++m_next;
+        return true;
+    }
+    qint64 Done() const override { return m_next; }
+    qint64 Total() const override { return m_count; }
+
+private:
+    int m_count;
+    const QStringList& m_categories;
+    int m_next = 0;
+};
 
 template <typename Action> double Measure(Action action)
 {
@@ -108,16 +150,16 @@ int main(int argc, char* argv[])
     QStringList categories;
     for (int i = 0; i < Categories; ++i)
         categories.append(QStringLiteral("分类%1号").arg(i));
+    c.Seed(categories, {});
     {
-        QList<Collection::Bookmark> bookmarks;
-        bookmarks.reserve(count);
-        for (int i = 0; i < count; ++i)
-            bookmarks.append({QStringLiteral("网站名称第%1个").arg(i),
-                              QStringLiteral("https://www.例子%1.中国/登录").arg(i),
-                              categories[i % Categories],
-                              QStringLiteral("备注%1").arg(i),
-                              {}});
-        c.Seed(categories, bookmarks);
+        // Through the import's own writer, as `qavex --import` stores them.
+        RecordTable records;
+        NumberedLines lines(count, categories);
+        if (!records.Open(c.Path(QStringLiteral("qavex.mdb"))) ||
+            !BookmarkTransfer::Store(records, lines, {}, false).stored) {
+            std::fprintf(stderr, "cannot make the collection: %s\n", qPrintable(records.LastError()));
+            return 1;
+        }
     }
     c.WriteSettings("[记录]\n当前分类=0\n");
     if (onServer) {
@@ -169,6 +211,7 @@ int main(int argc, char* argv[])
     w->网址框->viewport()->repaint();
     Report("switch to 显示全部, first rows painted", double(sinceClick.nsecsElapsed()) / 1e6, 100);
     ReportAllRows(*w, stored, sinceClick);
+    CheckCount("显示全部", w->Bookmarks().rowCount(), stored);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
     std::printf("%-42s %9.1f MB   (target 150 MB)\n", "resident memory, all rows shown",
                 ResidentKilobytes() / 1024.0);
@@ -182,6 +225,9 @@ int main(int argc, char* argv[])
     std::printf("switching between two %d-row categories\n", perCategory);
     Report("switch between two categories", Measure([&] { w->列表框_分类->setCurrentRow(1); }), 10);
     Report("  and back", Measure([&] { w->列表框_分类->setCurrentRow(0); }), 10);
+    WaitForAllRows(*w, CountWhere(*w, QStringLiteral("分类 = ?"), {categories[0]}));
+    CheckCount("a category", w->Bookmarks().rowCount(),
+               CountWhere(*w, QStringLiteral("分类 = ?"), {categories[0]}));
     w->列表框_分类->setCurrentRow(Categories);
     WaitForAllRows(*w, StoredRows(*w));
     Report("add one bookmark", Measure([&] {
@@ -204,10 +250,12 @@ int main(int argc, char* argv[])
     const QString exported = files.filePath(QStringLiteral("bookmarks.txt"));
     c.services.fileAnswers.enqueue(exported);
     Report("export all bookmarks", Measure([&] { Choose(*w, QStringLiteral("导出数据")); }), 300);
-    // The first search of a collection builds its index; the ones after it are the daily figure.
+    // The collection holds its search index from its making: the first search waits for no build.
     c.services.inputAnswers.enqueue(QStringLiteral("第12"));
-    Report("first search by name (builds the index)",
-           Measure([&] { Choose(*w, QStringLiteral("在名称中查找...")); }), 0);
+    Report("first search by name", Measure([&] { Choose(*w, QStringLiteral("在名称中查找...")); }), 100);
+    WaitForAllRows(*w, CountWhere(*w, QStringLiteral("名称 like '%第12%'")));
+    CheckCount("a search result", w->Bookmarks().rowCount(),
+               CountWhere(*w, QStringLiteral("名称 like '%第12%'")));
     const auto search = [&](const char* what, const QString& item, const QString& text, double target) {
         c.services.inputAnswers.enqueue(text);
         Report(what, Measure([&] { Choose(*w, item); }), target);
@@ -223,7 +271,8 @@ int main(int argc, char* argv[])
     c.services.fileAnswers.enqueue(exported);
     Report("import the exported file, 显示全部 on show",
            Measure([&] { Choose(*w, QStringLiteral("导入数据")); }), 1500);
-    std::printf("  %d rows shown\n", w->Bookmarks().rowCount());
+    WaitForAllRows(*w, StoredRows(*w));
+    CheckCount("显示全部 after the import", w->Bookmarks().rowCount(), StoredRows(*w));
 
     // The same collection as bookmark HTML, out and back in.
     const QString html = files.filePath(QStringLiteral("bookmarks.html"));
@@ -257,6 +306,7 @@ int main(int argc, char* argv[])
            }),
            500);
     ReportAllRows(*w, stored, sinceClick);
+    CheckCount("显示全部 at the next start", w->Bookmarks().rowCount(), stored);
     Report("scroll to the middle", Measure([&] {
                w->网址框->scrollTo(w->Bookmarks().index(w->Bookmarks().rowCount() / 2, 0));
                w->网址框->viewport()->repaint();
@@ -273,5 +323,5 @@ int main(int argc, char* argv[])
            100);
     w->列表框_分类->setCurrentRow(Categories);
     Report("quit while the rest is read", Measure([&] { c.Stop(); }), 500);
-    return 0;
+    return g_rowsLeftOut ? 1 : 0;
 }
