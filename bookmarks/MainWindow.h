@@ -89,6 +89,12 @@ public:
     void ShowMatches(const QString& column, const QString& text);
     // The IDs of the bookmarks whose `column` contains `text`, in list order.
     std::optional<std::vector<qint64>> MatchingIds(const QString& column, const QString& text);
+    // The same read beside the window (on a file); `stopped` when the user gave it up with 取消.
+    struct Matches {
+        std::optional<std::vector<qint64>> ids;
+        bool stopped = false;
+    };
+    Matches MatchingIdsAside(const QString& column, const QString& text);
 
     // "数据库位置...": the local file or a PostgreSQL server; an empty server is offered the
     // local collection.

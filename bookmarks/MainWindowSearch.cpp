@@ -30,6 +30,27 @@ std::optional<std::vector<qint64>> MainWindow::MatchingIds(const QString& column
     return BookmarkCollection(*m_globals.Database).Matching(column, text);
 }
 
+MainWindow::Matches MainWindow::MatchingIdsAside(const QString& column, const QString& text)
+{
+    RecordTable& database = *m_globals.Database;
+    if (database.IsServer())
+        return {MatchingIds(column, text), false};
+    // A text the index cannot answer, or one found in a million rows, reads for seconds: on a
+    // connection of its own beside the window, with progress and 取消.
+    return WorkProgress::RunAsideToEnd<Matches>(
+        this, BookmarkTexts::Searching, m_progressDelayMs,
+        [path = database.Path(), column, text](const std::atomic<bool>& stop) {
+            RecordTable aside;
+            if (!aside.Open(path))
+                return Matches{};
+            if (aside.Store())
+                aside.Store()->StopWhen(&stop);
+            Matches found{BookmarkCollection(aside).Matching(column, text), false};
+            found.stopped = stop.load();
+            return found;
+        });
+}
+
 void MainWindow::ShowMatches(const QString& column, const QString& text)
 {
     RecordTable& database = *m_globals.Database;
@@ -48,7 +69,9 @@ void MainWindow::ShowMatches(const QString& column, const QString& text)
                                               return SearchIndex::Ensure(aside);
                                           });
     }
-    std::optional<std::vector<qint64>> ids = MatchingIds(column, text);
+    auto [ids, stopped] = MatchingIdsAside(column, text);
+    if (stopped)
+        return;
     if (!ids) {
         TellListUnread();
         return;

@@ -162,6 +162,24 @@ private slots:
                  QStringList{"0"});
     }
 
+    // A search reads beside the window: 取消 gives it up, and the list stays as it was, nothing said.
+    void cancelledSearchLeavesTheList()
+    {
+        Collection c;
+        c.Seed({QStringLiteral("甲")}, {});
+        c.AddNumberedBookmarks(300000, QStringLiteral("甲"));
+        MainWindow& w = c.Start();
+        QTRY_COMPARE(w.Bookmarks().rowCount(), 300000);
+        w.SetProgressDelay(0);
+        CancelProgressLater cancel(0, QStringLiteral("正在查找……"));
+        c.services.inputAnswers.enqueue(QStringLiteral("99"));
+        Choose(w, QStringLiteral("在名称中查找..."));
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(w.Bookmarks().rowCount(), 300000);
+        QVERIFY(!w.ShowingMatches());
+        QVERIFY(c.services.messages.isEmpty());
+    }
+
     // Bulk imports and clearing set the index aside and make it again: searches after them see
     // exactly what is stored.
     void searchFollowsBulkChanges()
