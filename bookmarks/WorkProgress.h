@@ -54,7 +54,9 @@ public:
         while (!finished()) {
             if (!Step(0, 0))
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Short work (a search that finds one row) is answered within a millisecond; longer
+            // work is looked at less often.
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_clock.elapsed() < 50 ? 1 : 5));
         }
         return true;
     }

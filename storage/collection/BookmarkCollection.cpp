@@ -277,9 +277,23 @@ Outcome BookmarkCollection::Delete(const QList<qint64>& ids, QList<qint64>* dele
 {
     const bool inTransaction = m_records.BeginTransaction();
     QList<qint64> gone;
-    for (const qint64 id : ids) {
-        if (m_records.Delete(Tables::Bookmarks, QStringLiteral("ID=?"), {id}))
-            gone.append(id);
+    // Many rows a statement: the search index writes out what each statement changed on its own.
+    constexpr qsizetype RowsPerStatement = 500;
+    for (qsizetype first = 0; first < ids.size(); first += RowsPerStatement) {
+        const QList<qint64> part = ids.mid(first, RowsPerStatement);
+        QVariantList args;
+        for (const qint64 id : part)
+            args.append(id);
+        QString marks = QStringLiteral("?,").repeated(part.size());
+        marks.chop(1);
+        if (m_records.Delete(Tables::Bookmarks, QStringLiteral("ID in (%1)").arg(marks), args)) {
+            gone.append(part);
+            continue;
+        }
+        // One row refused: the others still go.
+        for (const qint64 id : part)
+            if (m_records.Delete(Tables::Bookmarks, QStringLiteral("ID=?"), {id}))
+                gone.append(id);
     }
     if (inTransaction && !m_records.Commit()) {
         m_records.Rollback();

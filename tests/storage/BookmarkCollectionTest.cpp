@@ -282,6 +282,42 @@ private slots:
         QCOMPARE(collection.Change(id, {Columns::Name}, {QStringLiteral("x")}, vault).refusal, Refusal::Gone);
     }
 
+    // Many rows go a few statements at a time; a row the database refuses stays, the others go, on
+    // either side of a statement's bounds.
+    void manyRowsDeletedButTheRefusedOne()
+    {
+        RecordTable records;
+        Open(records);
+        QVERIFY(records.DeleteAll(Tables::Bookmarks));
+        QList<qint64> ids;
+        for (int i = 0; i < 1201; ++i) {
+            QVERIFY(records.Insert(Tables::Bookmarks, QStringLiteral("名称,地址,分类"),
+                                   {QStringLiteral("站%1").arg(i), QStringLiteral("https://s%1.cn/").arg(i),
+                                    QStringLiteral("类")}));
+            ids.append(records.LastInsertId());
+        }
+        QVERIFY(records.RunSchemaStatement(
+            m_onServer
+                ? QStringLiteral("create function refuse() returns trigger language plpgsql as $$ begin "
+                                 "raise exception 'refused'; end $$; create trigger refuse before delete "
+                                 "on 网址 for each row when (old.名称 = '站700') execute function refuse()")
+                : QStringLiteral("create trigger refuse before delete on 网址 when old.名称 = '站700' "
+                                 "begin select raise(abort, 'refused'); end")));
+        QList<qint64> deleted;
+        QVERIFY(!BookmarkCollection(records).Delete(ids, &deleted).Done());
+        QStringList left;
+        records.ReadColumn(left, Tables::Bookmarks, Columns::Name);
+        if (m_onServer) {
+            // A refused statement ends the server's transaction: nothing goes, and nothing is said to.
+            QVERIFY(deleted.isEmpty());
+            QCOMPARE(left.size(), 1201);
+            return;
+        }
+        QCOMPARE(deleted.size(), 1200);
+        QVERIFY(!deleted.contains(ids[700]));
+        QCOMPARE(left, QStringList{"站700"});
+    }
+
     // A login kept from the browser is sealed for its own row, and a row deleted meanwhile is said.
     void savedLoginOpensInItsRow()
     {
