@@ -15,6 +15,7 @@
 #include "OtherCollection.h"
 #include "ProgramGlobals.h"
 #include "RuntimeServices.h"
+#include "SearchIndex.h"
 #include "SecretBytes.h"
 #include "StorageNames.h"
 #include "WorkProgress.h"
@@ -358,6 +359,8 @@ void CollectionTransfer::MergeRows(const LegacyDatabase& merged, const QStringLi
         return;
     if (!database.BeginTransaction())
         return;
+    // The search index takes the merged rows in one statement at the end.
+    const std::optional<qint64> indexedUpTo = SearchIndex::SetAside(database);
     bool ok = true;
     QList<BookmarkListModel::Row> added;
     for (qsizetype at = 0; at < legacy->bookmarks.size(); ++at) {
@@ -404,6 +407,9 @@ void CollectionTransfer::MergeRows(const LegacyDatabase& merged, const QStringLi
         history.insert(row[1].toString());
         ++newHistory;
     }
+    ok = ok &&
+         (!indexedUpTo || (SearchIndex::Take(database, *indexedUpTo, database.LargestId(Tables::Bookmarks)) &&
+                           SearchIndex::Follow(database)));
     if (!ok || !database.Commit()) {
         database.Rollback();
         m_window.ReportRefusedChange(BookmarkTexts::AddFailed);

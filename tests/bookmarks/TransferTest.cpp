@@ -884,6 +884,10 @@ private slots:
         QCOMPARE(c.Select(QStringLiteral("select 账号 from 网址 where 名称='新浪网'")),
                  QStringList{"<NULL>"});
         QCOMPARE(c.Select(QStringLiteral("select count(*) from 历史地址")), QStringList{"2"});
+        // The merged rows are in the search index, put in at the end.
+        c.Execute(QStringLiteral("insert into 网址索引(网址索引, rank) values ('integrity-check', 1)"));
+        QCOMPARE(c.Select(QStringLiteral("select count(*) from 网址索引 where 名称 match '\"企业邮箱\"'")),
+                 QStringList{"1"});
 
         // Not the Windows program's database: said so, nothing changed.
         const QString text = m_files.filePath(QStringLiteral("fake.mdb"));
