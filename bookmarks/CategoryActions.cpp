@@ -1,5 +1,7 @@
 #include "CategoryActions.h"
 
+#include "BookmarkEntryPanel.h"
+
 #include "MainWindow.h"
 
 #include "BookmarkListView.h"
@@ -116,7 +118,7 @@ void CategoryActions::DeleteCategory()
         return;
     }
     m_window.Bookmarks().RemoveAll();
-    m_window.ForgetDeletedEntry(going);
+    m_window.EntryPanel().ForgetDeleted(going);
     const int offered = m_window.类型框->findText(name);
     if (offered >= 0)
         m_window.类型框->removeItem(offered);

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BookmarkEntryPanel.h"
 #include "CategoryActions.h"
 #include "CollectionLife.h"
 #include "CollectionTransfer.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(ProgramGlobals& globals, RuntimeServices& services, QWidg
     connect(m_serverLink, &ServerLink::othersChanged, this, &MainWindow::FollowOtherChanges);
     m_transfer = new CollectionTransfer(*this, m_globals, m_services);
     m_categories = new CategoryActions(*this, m_globals, m_services);
+    m_entry = new BookmarkEntryPanel(*this, m_globals, m_services);
     m_life = new CollectionLife(*this, m_globals, m_services, [this] { ReloadCollection(); });
     // A server is looked at beside the window: one that does not answer shows progress and takes 取消.
     m_serverLink->SetWaiter([this](const std::function<bool()>& finished) {
@@ -206,7 +208,7 @@ void MainWindow::CreateMenus()
     // The keys desktop users expect, shown in the menus. Delete and Enter act on the bookmark
     // list only: in the entry fields they keep their meaning there.
     QAction* remove =
-        操作菜单->addAction(BookmarkTexts::DeleteBookmarks, this, &MainWindow::DeleteSelectedBookmarks);
+        操作菜单->addAction(BookmarkTexts::DeleteBookmarks, m_entry, &BookmarkEntryPanel::DeleteSelected);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     网址框->addAction(remove);
@@ -241,7 +243,7 @@ void MainWindow::CreateMenus()
 
 void MainWindow::ConnectEvents()
 {
-    connect(按钮1, &QPushButton::clicked, this, &MainWindow::AddFromEntryPanel);
+    connect(按钮1, &QPushButton::clicked, m_entry, &BookmarkEntryPanel::Add);
     auto* add = new QAction(this);
     add->setShortcut(QKeySequence::New);
     connect(add, &QAction::triggered, 按钮1, &QPushButton::click);
@@ -250,15 +252,15 @@ void MainWindow::ConnectEvents()
     按钮4->setToolTip(BookmarkTexts::ModifyTip);
     按钮2->setToolTip(BookmarkTexts::AdvancedTip);
     网址框->setToolTip(BookmarkTexts::ListTip);
-    connect(按钮4, &QPushButton::clicked, this, &MainWindow::ModifyCurrentBookmark);
+    connect(按钮4, &QPushButton::clicked, m_entry, &BookmarkEntryPanel::ModifyCurrent);
     connect(按钮2, &QPushButton::clicked, this, &MainWindow::OpenAccountDialog);
     for (QLineEdit* field : {网站名框, 地址框, 备注框, 类型框->lineEdit()})
-        connect(field, &QLineEdit::returnPressed, this, &MainWindow::EnterFromEntryPanel);
+        connect(field, &QLineEdit::returnPressed, m_entry, &BookmarkEntryPanel::Enter);
 
-    connect(网址框->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &MainWindow::LoadCurrentBookmark);
-    connect(网址框->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::LoadCurrentBookmark);
+    connect(网址框->selectionModel(), &QItemSelectionModel::currentRowChanged, m_entry,
+            &BookmarkEntryPanel::LoadCurrent);
+    connect(网址框->selectionModel(), &QItemSelectionModel::selectionChanged, m_entry,
+            &BookmarkEntryPanel::LoadCurrent);
     connect(网址框, &QAbstractItemView::doubleClicked, this, [this] {
         if (CurrentRow() >= 0)
             emit openBookmarkRequested(使用自带浏览器->isChecked() ? 1 : 0);

@@ -106,8 +106,10 @@ public:
     // shorten it).
     void SetProgressDelay(int milliseconds) { m_progressDelayMs = milliseconds; }
     int ProgressDelay() const { return m_progressDelayMs; }
-    // The entry fields empty, when they show a bookmark that is gone.
-    void ForgetDeletedEntry(const QStringList& deletedAddresses);
+    // The entry panel: the fields, 添加, 修改, deleting the selected bookmarks.
+    class BookmarkEntryPanel& EntryPanel() const { return *m_entry; }
+    // Another program's change is being followed: the entry fields are left as they are.
+    bool FollowingOthers() const { return m_followingOthers; }
     // After 清空数据: empty lists and entry fields, and only "显示全部" to choose.
     void ShowCleared();
     // The list shows search matches rather than the selected category.
@@ -195,18 +197,6 @@ private:
     // Only the columns on show and the account: 100,000 rows of all twelve would be read for nothing.
     inline static const QString ShownFields = QStringLiteral("ID,名称,地址,分类,备注,账号");
 
-    // The four fields of the entry panel, as typed.
-    BookmarkRecord EnteredBookmark() const;
-    void AddFromEntryPanel();
-    void ModifyCurrentBookmark();
-    // The ID of the bookmark in `row`; 0 when it is no longer stored.
-    qint64 RowId(int row) const;
-    void LoadCurrentBookmark();
-    void DeleteSelectedBookmarks();
-    void ForgetShownEntry();
-    // Enter in an entry field: 修改 when the fields show the selected bookmark (its address
-    // unchanged), 添加 otherwise.
-    void EnterFromEntryPanel();
     void SetShowingMatches(bool matches);
     void ToggleBuiltInBrowser();
 
@@ -217,8 +207,6 @@ private:
     QPointer<AccountDialog> m_accountDialog;
     // The list shows search matches rather than the selected category.
     bool m_showingMatches = false;
-    // What LoadCurrentBookmark put into the entry fields (name, address, remark).
-    QStringList m_shownEntry;
     // The search on show, followed when another program changes the collection.
     QString m_matchColumn;
     QString m_matchText;
@@ -231,5 +219,7 @@ private:
     class CollectionLife* m_life;
     // The category menu and 修改分类.
     class CategoryActions* m_categories;
+    // The entry fields, 添加, 修改 and deleting.
+    class BookmarkEntryPanel* m_entry;
     int m_progressDelayMs = 500;
 };

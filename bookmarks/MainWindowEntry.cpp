@@ -1,4 +1,5 @@
-// MainWindow: the entry panel, and deleting and clearing bookmarks.
+// MainWindow: adding and changing bookmarks through the collection, for the entry panel and the
+// dialogs, and saying what the collection refused.
 #include "MainWindow.h"
 
 #include "AddressCheck.h"
@@ -27,25 +28,6 @@
 #include <QSignalBlocker>
 
 #include <optional>
-
-BookmarkRecord MainWindow::EnteredBookmark() const
-{
-    BookmarkRecord bookmark;
-    bookmark.name = 网站名框->text();
-    bookmark.address = 地址框->text();
-    bookmark.category = 类型框->currentText();
-    bookmark.remark = 备注框->text();
-    return bookmark;
-}
-
-void MainWindow::AddFromEntryPanel()
-{
-    if (!AddBookmark(EnteredBookmark()))
-        return;
-    网站名框->clear();
-    地址框->clear();
-    网站名框->setFocus();
-}
 
 bool MainWindow::AddBookmark(const BookmarkRecord& b)
 {
@@ -153,26 +135,6 @@ void MainWindow::ShowNewCategory(const QString& category)
     类型框->addItem(category);
 }
 
-void MainWindow::ModifyCurrentBookmark()
-{
-    const int row = CurrentRow();
-    if (row < 0) {
-        m_services.ShowMessage(BookmarkTexts::SelectRecordToModify, MessageStyle::Ok, {}, this);
-        return;
-    }
-    const BookmarkRecord bookmark = EnteredBookmark();
-    if (bookmark.name.isEmpty() || bookmark.address.isEmpty()) {
-        m_services.ShowMessage(BookmarkTexts::NameAndAddressRequired, MessageStyle::Ok, {}, this);
-        return;
-    }
-    const QString oldCategory = m_bookmarks->Cell(row, BookmarkListModel::CategoryColumn);
-    const qint64 id = RowId(row);
-    if (!ChangeBookmarkRow(id, {Columns::Name, Columns::Address, Columns::Category, Columns::Remark},
-                           {bookmark.name, bookmark.address, bookmark.category, bookmark.remark}, this))
-        return;
-    ShowModifiedBookmark(row, oldCategory, bookmark, m_bookmarks->RowAt(row).hasLogin);
-}
-
 bool MainWindow::ChangeBookmarkRow(qint64 id, const QStringList& columns, const QVariantList& values,
                                    QWidget* owner)
 {
@@ -198,17 +160,6 @@ bool MainWindow::ChangeBookmarkRow(qint64 id, const QStringList& columns, const 
     return false;
 }
 
-qint64 MainWindow::RowId(int row) const
-{
-    const BookmarkListModel::Row& shown = m_bookmarks->RowAt(row);
-    if (shown.id > 0)
-        return shown.id;
-    // A row whose ID was not known: the bookmark of its address, if it is still there.
-    return BookmarkCollection(*m_globals.Database)
-        .IdOf(shown.cells[BookmarkListModel::AddressColumn])
-        .value_or(0);
-}
-
 void MainWindow::ShowModifiedBookmark(int row, const QString& oldCategory, const BookmarkRecord& b,
                                       bool hasLogin)
 {
@@ -223,91 +174,9 @@ void MainWindow::ShowModifiedBookmark(int row, const QString& oldCategory, const
     }
 }
 
-void MainWindow::LoadCurrentBookmark()
-{
-    const int row = CurrentRow();
-    // A change made elsewhere leaves what the user is typing alone.
-    if (row < 0 || m_followingOthers)
-        return;
-    if (m_accountDialog) {
-        m_accountDialog->Refill();
-        return;
-    }
-    网站名框->setText(m_bookmarks->Cell(row, BookmarkListModel::NameColumn));
-    地址框->setText(m_bookmarks->Cell(row, BookmarkListModel::AddressColumn));
-    类型框->setCurrentText(m_bookmarks->Cell(row, BookmarkListModel::CategoryColumn));
-    备注框->setText(m_bookmarks->Cell(row, BookmarkListModel::RemarkColumn));
-    m_shownEntry = {网站名框->text(), 地址框->text(), 备注框->text()};
-}
-
-void MainWindow::EnterFromEntryPanel()
-{
-    if (CurrentRow() >= 0 && m_shownEntry.size() == 3 && 地址框->text() == m_shownEntry[1])
-        ModifyCurrentBookmark();
-    else
-        AddFromEntryPanel();
-}
-
-void MainWindow::ForgetShownEntry()
-{
-    // A bookmark of the list that goes would otherwise stay in the fields, and 修改 would find no
-    // row for it; what the user typed or changed stays.
-    const QStringList fields{网站名框->text(), 地址框->text(), 备注框->text()};
-    if (!m_shownEntry.isEmpty() && fields == m_shownEntry) {
-        网站名框->clear();
-        地址框->clear();
-        备注框->clear();
-    }
-    m_shownEntry.clear();
-}
-
 void MainWindow::OpenAccountDialog()
 {
     if (!m_accountDialog)
         m_accountDialog = new AccountDialog(*this);
     ShowInFront(m_accountDialog);
-}
-
-void MainWindow::DeleteSelectedBookmarks()
-{
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty()) {
-        m_services.ShowMessage(BookmarkTexts::SelectBookmarksToDelete, MessageStyle::Ok, {}, this);
-        return;
-    }
-    if (m_services.ShowMessage(BookmarkTexts::ConfirmDelete, MessageStyle::YesNo | MessageStyle::QuestionIcon,
-                               BookmarkTexts::QuestionTitle, this) != MessageAnswer::Yes)
-        return;
-
-    QList<int> descending(rows.crbegin(), rows.crend());
-    QList<qint64> ids;
-    for (const int row : descending)
-        ids.append(RowId(row));
-    QList<qint64> went;
-    const BookmarkCollection::Outcome outcome = BookmarkCollection(*m_globals.Database).Delete(ids, &went);
-    const QSet<qint64> wentIds(went.cbegin(), went.cend());
-    QList<int> deleted; // descending
-    QStringList addresses;
-    for (int i = 0; i < descending.size(); ++i) {
-        if (wentIds.contains(ids[i])) {
-            deleted.append(descending[i]);
-            addresses.append(m_bookmarks->Cell(descending[i], BookmarkListModel::AddressColumn));
-        }
-    }
-    if (!outcome.Done())
-        ReportRefusedChange(outcome.words);
-    if (deleted.isEmpty())
-        return;
-    m_bookmarks->RemoveRows(deleted);
-    ForgetDeletedEntry(addresses);
-}
-
-void MainWindow::ForgetDeletedEntry(const QStringList& deletedAddresses)
-{
-    // Modify would otherwise write to a bookmark that is no longer there.
-    if (!地址框->text().isEmpty() && deletedAddresses.contains(地址框->text())) {
-        网站名框->clear();
-        地址框->clear();
-        备注框->clear();
-    }
 }

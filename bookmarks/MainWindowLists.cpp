@@ -1,6 +1,8 @@
 // MainWindow: the category list and the bookmark list it selects.
 #include "MainWindow.h"
 
+#include "BookmarkEntryPanel.h"
+
 #include "BookmarkListView.h"
 
 #include "FailureExplanation.h"
@@ -60,7 +62,7 @@ void MainWindow::ShowCategory()
     if (row < 0)
         return;
     const QString text = 列表框_分类->item(row)->text();
-    ForgetShownEntry();
+    m_entry->ForgetShown();
     if (text != BookmarkTexts::ShowAll)
         类型框->setCurrentText(text);
     FillBookmarkList(text == BookmarkTexts::ShowAll ? QString() : text);

@@ -1,6 +1,8 @@
 // MainWindow: finding bookmarks by part of their name or address.
 #include "MainWindow.h"
 
+#include "BookmarkEntryPanel.h"
+
 #include "BookmarkListView.h"
 
 #include "BookmarkListModel.h"
@@ -78,7 +80,7 @@ void MainWindow::ShowMatches(const QString& column, const QString& text)
     }
     m_matchColumn = column;
     m_matchText = text;
-    ForgetShownEntry();
+    m_entry->ForgetShown();
     ShowRows(std::move(*ids));
     FitColumns();
     // Until a category is chosen, even the one still selected, the list shows matches.
