@@ -290,7 +290,13 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
         whole = categories &&
                 database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {},
                                     [&](const QStringList& row) {
-                                        return writer.Add({row[0], row[1], row[2], row[3]}) && written();
+                                        // Links that wait go beside the file: a disk that
+                                        // takes no more is the file not written.
+                                        if (!writer.Add({row[0], row[1], row[2], row[3]})) {
+                                            exported.notWritten = true;
+                                            return false;
+                                        }
+                                        return written();
                                     }) &&
                 writer.Finish();
         exported.flattened = writer.Flattened();
