@@ -243,6 +243,12 @@ void MainWindow::CreateMenus()
 
 void MainWindow::ConnectEvents()
 {
+    // The count the caption gives stays the list's as matches are deleted or moved away.
+    for (const auto changed : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(m_bookmarks, changed, this, [this] {
+            if (m_showingMatches)
+                SetShowingMatches(true);
+        });
     connect(按钮1, &QPushButton::clicked, m_entry, &BookmarkEntryPanel::Add);
     auto* add = new QAction(this);
     add->setShortcut(QKeySequence::New);

@@ -76,8 +76,17 @@ private slots:
             QCOMPARE(w.Bookmarks().RowAt(row).hasLogin, names[row] == QStringLiteral("O'Neil"));
         // Only an empty result is said: it must not look like an empty collection.
         QCOMPARE(c.services.messages.size(), names.isEmpty() ? 1 : 0);
-        if (names.isEmpty())
+        if (names.isEmpty()) {
             QCOMPARE(c.services.messages[0].text, QStringLiteral("没有找到符合条件的网址"));
+            return;
+        }
+        // A match deleted from the list: the caption counts what is left.
+        SelectRows(w, {0});
+        c.services.messageAnswers.enqueue(MessageAnswer::Yes);
+        Choose(w, QStringLiteral("删除网址"));
+        QCOMPARE(w.Bookmarks().rowCount(), names.size() - 1);
+        QVERIFY2(w.windowTitle().endsWith(QStringLiteral("搜索结果：%1 个").arg(names.size() - 1)),
+                 qPrintable(w.windowTitle()));
     }
 
     void choosingTheSelectedCategoryEndsTheSearch_data()
