@@ -56,6 +56,9 @@ select 名称, 地址, 分类, 备注 from 网址;
 SQL
     timed sh -c "sqlite3 '$work/y.mdb' <'$work/export.sql'"
 }
+# A fifth of the lines into a collection that holds twice as many rows, against the same into an empty one.
+populated_import() { cp "$work/held.mdb" "$work/q/qavex.mdb"; timed "$work/q/qavex" --import "$1"; }
+empty_import() { cp "$work/empty.mdb" "$work/q/qavex.mdb"; timed "$work/q/qavex" --import "$1"; }
 html_import() { cp "$work/empty.mdb" "$work/q/qavex.mdb"; timed "$work/q/qavex" --import "$work/out.html"; }
 
 # Pairs of A and B; prints the medians of A and B (seconds), A's peak memory and the ratio.
@@ -107,6 +110,14 @@ for n in $counts; do
     paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×, ≤ 200 MB" qavex_export shell_export "$work/in.txt"
     paired "\`--export\` to bookmark HTML, $n (yardstick: its \"|\" export)" "≤ 1.5×, ≤ 200 MB" html_export qavex_export "$work/in.txt"
     paired "\`--import\` of bookmark HTML, $n (yardstick: its \"|\" import)" "≤ 1.5×, ≤ 300 MB" html_import qavex_import "$work/in.txt"
+    awk -v n="$n" 'BEGIN { for (i = 0; i < n / 5; i++)
+        printf "新网站%d|https://新%d.例子.中国/|新分类%d|\r\n", i, i, i % 50 }' >"$work/part.txt"
+    awk -v n="$n" 'BEGIN { for (i = 0; i < 2 * n / 5; i++)
+        printf "旧网站%d|https://旧%d.例子.中国/|旧分类%d|\r\n", i, i, i % 50 }' >"$work/held.txt"
+    cp "$work/empty.mdb" "$work/q/qavex.mdb"
+    "$work/q/qavex" --import "$work/held.txt" >/dev/null
+    mv "$work/q/qavex.mdb" "$work/held.mdb"
+    paired "\`--import\` of $((n / 5)) lines into $((2 * n / 5)) rows (yardstick: the same into none)" "≤ 1.3×" populated_import empty_import "$work/part.txt"
     if [ "$server" = 1 ] && [ "$n" -le 100000 ]; then
         paired "\`--import\` on the server, $n (yardstick: psql's COPY, same tables and indexes)" "—" server_import psql_copy "$work/in.txt"
         paired "\`--import\` on the server, $n (yardstick: the same on the file)" "≤ 2×" server_import qavex_import "$work/in.txt"

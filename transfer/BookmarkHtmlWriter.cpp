@@ -31,7 +31,7 @@ const char* EntityOf(char c)
 
 // The text as UTF-8 with what HTML reads as markup written as entities; encoded straight into
 // `out`, as nearly every text has nothing to escape.
-void AppendEscaped(QByteArray& out, const QString& text)
+void AppendEscaped(QByteArray& out, QStringView text)
 {
     static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype start = out.size();
@@ -138,7 +138,15 @@ BookmarkHtmlWriter::BookmarkHtmlWriter(const QStringList& categories, Output out
 
 bool BookmarkHtmlWriter::Add(const BookmarkTextFile::Line& line)
 {
-    const qsizetype at = m_linksAt.value(line.category, -1);
+    const QStringView fields[] = {line.name, line.address, line.category, line.remark};
+    return Add(fields);
+}
+
+bool BookmarkHtmlWriter::Add(const QStringView* fields)
+{
+    const QStringView name = fields[0], address = fields[1], category = fields[2], remark = fields[3];
+    // Looked up without a copy of the category.
+    const qsizetype at = m_linksAt.value(QString::fromRawData(category.data(), category.size()), -1);
     if (at < 0) {
         ++m_misplaced;
         return true;
@@ -147,14 +155,14 @@ bool BookmarkHtmlWriter::Add(const BookmarkTextFile::Line& line)
     m_link.resize(0);
     m_link.append(indent, ' ');
     m_link += "<DT><A HREF=\"";
-    AppendEscaped(m_link, line.address);
+    AppendEscaped(m_link, address);
     m_link += "\">";
-    AppendEscaped(m_link, line.name);
+    AppendEscaped(m_link, name);
     m_link += "</A>\n";
-    if (!line.remark.isEmpty()) {
+    if (!remark.isEmpty()) {
         m_link.append(indent, ' ');
         m_link += "<DD>";
-        AppendEscaped(m_link, line.remark);
+        AppendEscaped(m_link, remark);
         m_link += '\n';
     }
     return m_links->Add(at, m_link);

@@ -30,6 +30,8 @@ public:
     // The next link; false when it could not be kept. A link of a category not laid out is left
     // out (the count of such is Misplaced()).
     bool Add(const BookmarkTextFile::Line& line);
+    // The same, its four fields given as views (name, address, category, remark).
+    bool Add(const QStringView* fields);
     // The whole file, the links in their folders; false when the output failed.
     bool Finish();
 

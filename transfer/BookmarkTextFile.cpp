@@ -3,6 +3,7 @@
 #include "BookmarkTextReader.h"
 
 #include <QBuffer>
+#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -41,6 +42,35 @@ QByteArray Format(const Line& line, int* mended)
             Mended(line.category, mended) + u'|' + Mended(line.remark, mended))
                .toUtf8() +
            "\r\n";
+}
+
+void AppendFormatted(QByteArray& out, const QStringView* fields, int* mended)
+{
+    const auto unfit = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
+    const bool fit = std::none_of(fields, fields + 4, [&](QStringView field) {
+        return std::any_of(field.begin(), field.end(), unfit);
+    });
+    if (!fit) {
+        out += Format(
+            {fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString()}, mended);
+        return;
+    }
+    // Encoded straight into `out`: nearly every line has nothing to mend.
+    static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    qsizetype room = 5;
+    for (int i = 0; i < 4; ++i)
+        room += encoder.requiredSpace(fields[i].size());
+    const qsizetype start = out.size();
+    out.resize(start + room);
+    char* at = out.data() + start;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *at++ = '|';
+        at = encoder.appendToBuffer(at, fields[i]);
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    out.resize(at - out.constData());
 }
 
 Read Parse(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // The "|" text format of exported bookmarks: name|address|category|remark, CRLF after every line,
 // no header and no quoting.
@@ -18,6 +19,8 @@ struct Line {
 // A "|" inside a field is written as the full-width "｜" and a line break as a space, which the
 // format cannot hold; `mended` counts the fields so changed.
 QByteArray Format(const Line& line, int* mended = nullptr);
+// The same line, its four fields given as views (name, address, category, remark), added to `out`.
+void AppendFormatted(QByteArray& out, const QStringView* fields, int* mended = nullptr);
 
 // A line of the file left out, and why ("缺少网址").
 struct Skipped {

@@ -12,6 +12,7 @@
 #include "TransferTexts.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QSet>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 namespace BookmarkTransfer {
 
@@ -89,7 +91,7 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     SeenAddresses addresses(stored +
                             std::clamp<qint64>(source.Total() / BytesPerLineAtLeast, 0, LinesForeseenAtMost));
     const bool read =
-        database.ForEachRow(Tables::Bookmarks, {Columns::Address}, {}, {}, [&](const QStringList& row) {
+        database.ForEachRowText(Tables::Bookmarks, {Columns::Address}, {}, {}, [&](const QStringView* row) {
             addresses.Add(row[0]);
             return true;
         });
@@ -241,18 +243,34 @@ const QStringList ExportedFields{Columns::Name, Columns::Address, Columns::Categ
 constexpr qsizetype PartBytes = 1 << 20;
 
 // Every category once, in the order its first bookmark was stored: the folders of bookmark HTML.
+// Grouped as the category index holds them, so that no row is read or sorted; no category and an
+// empty one are the same folder.
 std::optional<QStringList> CategoriesInOrder(RecordTable& database)
 {
-    QStringList categories;
-    const bool read = database.ForEachRow(
-        Tables::Bookmarks, {QStringLiteral("coalesce(%1, '')").arg(Columns::Category)},
-        QStringLiteral("1=1 group by coalesce(%1, '') order by min(ID)").arg(Columns::Category), {},
-        [&](const QStringList& row) {
-            categories.append(row[0]);
+    QHash<QString, qint64> firstOf;
+    // The texts as the links will be read, so that each finds its folder whatever they hold.
+    const bool read = database.ForEachRowText(
+        Tables::Bookmarks, {Columns::Category, QStringLiteral("min(ID)")},
+        QStringLiteral("1=1 group by %1").arg(Columns::Category), {}, [&](const QStringView* row) {
+            const qint64 first = row[1].toLongLong();
+            auto known = firstOf.find(row[0].toString());
+            if (known == firstOf.end())
+                firstOf.insert(row[0].toString(), first);
+            else
+                *known = std::min(*known, first);
             return true;
         });
     if (!read)
         return std::nullopt;
+    std::vector<std::pair<qint64, QString>> ordered;
+    ordered.reserve(size_t(firstOf.size()));
+    for (auto it = firstOf.cbegin(); it != firstOf.cend(); ++it)
+        ordered.emplace_back(it.value(), it.key());
+    std::sort(ordered.begin(), ordered.end());
+    QStringList categories;
+    categories.reserve(qsizetype(ordered.size()));
+    for (auto& [first, category] : ordered)
+        categories.append(std::move(category));
     return categories;
 }
 
@@ -288,16 +306,16 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
         // Read once in the order stored; each folder's links wait for their place in the file.
         BookmarkHtmlWriter writer(categories.value_or(QStringList()), output, QFileInfo(path).absolutePath());
         whole = categories &&
-                database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {},
-                                    [&](const QStringList& row) {
-                                        // Links that wait go beside the file: a disk that
-                                        // takes no more is the file not written.
-                                        if (!writer.Add({row[0], row[1], row[2], row[3]})) {
-                                            exported.notWritten = true;
-                                            return false;
-                                        }
-                                        return written();
-                                    }) &&
+                database.ForEachRowText(Tables::Bookmarks, ExportedFields, {}, {},
+                                        [&](const QStringView* row) {
+                                            // Links that wait go beside the file: a disk that
+                                            // takes no more is the file not written.
+                                            if (!writer.Add(row)) {
+                                                exported.notWritten = true;
+                                                return false;
+                                            }
+                                            return written();
+                                        }) &&
                 writer.Finish();
         exported.flattened = writer.Flattened();
         // Rows of a category stored after the folders were laid out (by another machine).
@@ -305,15 +323,17 @@ Exported Export(RecordTable& database, const QString& path, const Progress& prog
         exported.count -= exported.missed;
     } else {
         QByteArray part;
-        whole = database.ForEachRow(Tables::Bookmarks, ExportedFields, {}, {}, [&](const QStringList& row) {
-            part += BookmarkTextFile::Format({row[0], row[1], row[2], row[3]}, &exported.mended);
-            if (part.size() >= PartBytes) {
-                if (!output(part))
-                    return false;
-                part.resize(0);
-            }
-            return written();
-        }) && output(part);
+        whole = database.ForEachRowText(Tables::Bookmarks, ExportedFields, {}, {},
+                                        [&](const QStringView* row) {
+                                            BookmarkTextFile::AppendFormatted(part, row, &exported.mended);
+                                            if (part.size() >= PartBytes) {
+                                                if (!output(part))
+                                                    return false;
+                                                part.resize(0);
+                                            }
+                                            return written();
+                                        }) &&
+                output(part);
     }
     exported.failed = !whole && !exported.cancelled && !exported.notWritten;
     if (!whole || (exported.count == 0 && !evenEmpty)) {

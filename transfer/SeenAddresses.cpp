@@ -39,7 +39,7 @@ void SeenAddresses::AddFilter(qint64 entries)
     m_roomLeft = entries;
 }
 
-bool SeenAddresses::SurelyNew(const QString& address) const
+bool SeenAddresses::SurelyNew(QStringView address) const
 {
     if (m_filters.empty())
         return false;
@@ -50,7 +50,7 @@ bool SeenAddresses::SurelyNew(const QString& address) const
     });
 }
 
-void SeenAddresses::Add(const QString& address)
+void SeenAddresses::Add(QStringView address)
 {
     if (m_filters.empty())
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -18,8 +18,8 @@ public:
     SeenAddresses(const SeenAddresses&) = delete;
     SeenAddresses& operator=(const SeenAddresses&) = delete;
 
-    bool SurelyNew(const QString& address) const;
-    void Add(const QString& address);
+    bool SurelyNew(QStringView address) const;
+    void Add(QStringView address);
 
 private:
     struct Filter;

@@ -233,6 +233,22 @@ bool FileStore::ForEachRow(const QString& statement, const QVariantList& args, i
     return query.Finished();
 }
 
+bool FileStore::ForEachRowText(const QString& statement, const QVariantList& args, int fieldCount,
+                               const TextRow& each)
+{
+    if (!m_open)
+        return false;
+    DirectStatement query(m_db, statement, args);
+    std::vector<QStringView> row(size_t(std::max(fieldCount, 0)));
+    while (query.Next()) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = query.Chars(int(i));
+        if (!each(row.data()))
+            return false;
+    }
+    return query.Finished();
+}
+
 std::optional<std::vector<qint64>> FileStore::ReadIds(const QString& statement, const QVariantList& args)
 {
     if (!m_open)

@@ -26,6 +26,8 @@ public:
     std::unique_ptr<RecordCursor> Select(const QString& statement, const QVariantList& args) override;
     bool ForEachRow(const QString& statement, const QVariantList& args, int fieldCount,
                     const std::function<bool(const QStringList&)>& each) override;
+    bool ForEachRowText(const QString& statement, const QVariantList& args, int fieldCount,
+                        const TextRow& each) override;
     std::optional<std::vector<qint64>> ReadIds(const QString& statement, const QVariantList& args) override;
     IdReader IdReaderAside(const QString& statement, const QVariantList& args) override;
     IdTextReader IdTextsAside(const QString& statement) override;

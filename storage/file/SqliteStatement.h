@@ -51,6 +51,12 @@ public:
                             : QStringLiteral("no connection");
     }
     qint64 Number(int column) const { return sqlite3_column_int64(m_query, column); }
+    // Valid until the next step; the file's own UTF-16 needs no conversion.
+    QStringView Chars(int column) const
+    {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_query, column));
+        return text ? QStringView(text, sqlite3_column_bytes16(m_query, column) / 2) : QStringView(u"");
+    }
     QString Text(int column) const
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_query, column));

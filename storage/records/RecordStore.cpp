@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <algorithm>
 #include <atomic>
 
 QString WherePart(const QString& where)
@@ -100,4 +101,15 @@ void DropConnection(QSqlDatabase& db, const QString& name)
     db = QSqlDatabase();
     if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
+}
+
+bool RecordStore::ForEachRowText(const QString& statement, const QVariantList& args, int fieldCount,
+                                 const TextRow& each)
+{
+    std::vector<QStringView> views(size_t(std::max(fieldCount, 0)));
+    return ForEachRow(statement, args, fieldCount, [&](const QStringList& row) {
+        for (size_t i = 0; i < views.size(); ++i)
+            views[i] = i < size_t(row.size()) ? QStringView(row[qsizetype(i)]) : QStringView();
+        return each(views.data());
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantList>
 
 #include <atomic>
@@ -83,6 +84,11 @@ public:
     // Each row's first `fieldCount` fields as texts. False when `each` stopped it or the reading failed.
     virtual bool ForEachRow(const QString& statement, const QVariantList& args, int fieldCount,
                             const std::function<bool(const QStringList&)>& each) = 0;
+    // The same rows as views of the database's own texts, valid during the call: an export of
+    // millions of rows makes no QString of them.
+    using TextRow = std::function<bool(const QStringView* fields)>;
+    virtual bool ForEachRowText(const QString& statement, const QVariantList& args, int fieldCount,
+                                const TextRow& each);
     // The one number column of every row.
     virtual std::optional<std::vector<qint64>> ReadIds(const QString& statement,
                                                        const QVariantList& args) = 0;

@@ -256,6 +256,15 @@ bool RecordTable::ForEachRow(const QString& table, const QStringList& fields, co
                                args, int(fields.size()), each);
 }
 
+bool RecordTable::ForEachRowText(const QString& table, const QStringList& fields, const QString& where,
+                                 const QVariantList& args, const RecordStore::TextRow& each)
+{
+    return m_store &&
+           m_store->ForEachRowText(QStringLiteral("select ") + fields.join(u',') + QStringLiteral(" from ") +
+                                       table + m_store->InStoredOrder(table, where, fields),
+                                   args, int(fields.size()), each);
+}
+
 QList<QStringList> RecordTable::ReadRows(const QString& table, const QStringList& fields,
                                          const QString& where, const QVariantList& args)
 {

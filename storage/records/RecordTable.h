@@ -107,6 +107,9 @@ public:
     // database failed before the last row. The current record set is left alone.
     bool ForEachRow(const QString& table, const QStringList& fields, const QString& where,
                     const QVariantList& args, const std::function<bool(const QStringList&)>& each);
+    // The same rows as views of the database's texts, valid during the call.
+    bool ForEachRowText(const QString& table, const QStringList& fields, const QString& where,
+                        const QVariantList& args, const RecordStore::TextRow& each);
     // The same, kept.
     QList<QStringList> ReadRows(const QString& table, const QStringList& fields, const QString& where,
                                 const QVariantList& args = {});

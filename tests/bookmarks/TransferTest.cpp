@@ -281,6 +281,26 @@ private slots:
         }
     }
 
+    // A category holding a lone surrogate (written by another program) is not whole text: its links
+    // still find their folder rather than being left out of the file.
+    void exportOfTextThatIsNotUtf8LeavesNoLinkOut()
+    {
+        const QString odd = QStringLiteral("类") + QChar(0xD800);
+        Collection c;
+        c.Seed({odd}, {{QStringLiteral("站|名"), QStringLiteral("https://a.cn/"), odd, {}, {}},
+                       {QStringLiteral("站二"), QStringLiteral("https://b.cn/"), odd, {}, {}}});
+        c.Start();
+        for (const QString& name : {QStringLiteral("odd.txt"), QStringLiteral("odd.html")}) {
+            const QString file = m_files.filePath(name);
+            const BookmarkTransfer::Exported exported =
+                BookmarkTransfer::Export(*c.Globals().Database, file, {});
+            QVERIFY(!exported.failed && !exported.notWritten);
+            QCOMPARE(exported.count, 2);
+            QCOMPARE(exported.missed, 0);
+            QVERIFY(ReadBytes(file).contains("https://b.cn/"));
+        }
+    }
+
     void exportOfNothingOrToNowhere()
     {
         Collection c;
