@@ -11,13 +11,14 @@ namespace BookmarkTextFile {
 
 namespace {
 
-QString Mended(const QString& field, int* mended)
+bool Fits(QStringView field)
 {
-    const auto unfit = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
-    if (std::none_of(field.cbegin(), field.cend(), unfit))
-        return field;
-    if (mended)
-        ++*mended;
+    return std::none_of(field.begin(), field.end(),
+                        [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; });
+}
+
+QString Mended(QStringView field)
+{
     QString text;
     text.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -38,35 +39,37 @@ QString Mended(const QString& field, int* mended)
 
 QByteArray Format(const Line& line, int* mended)
 {
-    return (Mended(line.name, mended) + u'|' + Mended(line.address, mended) + u'|' +
-            Mended(line.category, mended) + u'|' + Mended(line.remark, mended))
-               .toUtf8() +
-           "\r\n";
+    const QStringView fields[] = {line.name, line.address, line.category, line.remark};
+    QByteArray out;
+    AppendFormatted(out, fields, mended);
+    return out;
 }
 
 void AppendFormatted(QByteArray& out, const QStringView* fields, int* mended)
 {
-    const auto unfit = [](QChar c) { return c == u'|' || c == u'\r' || c == u'\n'; };
-    const bool fit = std::none_of(fields, fields + 4, [&](QStringView field) {
-        return std::any_of(field.begin(), field.end(), unfit);
-    });
-    if (!fit) {
-        out += Format(
-            {fields[0].toString(), fields[1].toString(), fields[2].toString(), fields[3].toString()}, mended);
-        return;
+    // Nearly every field has nothing to mend and is encoded as it is, straight into `out`.
+    QString kept[4];
+    QStringView line[4];
+    for (int i = 0; i < 4; ++i) {
+        line[i] = fields[i];
+        if (!Fits(fields[i])) {
+            kept[i] = Mended(fields[i]);
+            line[i] = kept[i];
+            if (mended)
+                ++*mended;
+        }
     }
-    // Encoded straight into `out`: nearly every line has nothing to mend.
     static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     qsizetype room = 5;
     for (int i = 0; i < 4; ++i)
-        room += encoder.requiredSpace(fields[i].size());
+        room += encoder.requiredSpace(line[i].size());
     const qsizetype start = out.size();
     out.resize(start + room);
     char* at = out.data() + start;
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             *at++ = '|';
-        at = encoder.appendToBuffer(at, fields[i]);
+        at = encoder.appendToBuffer(at, line[i]);
     }
     *at++ = '\r';
     *at++ = '\n';

@@ -283,7 +283,7 @@ private slots:
 
     // A category holding a lone surrogate (written by another program) is not whole text: its links
     // still find their folder rather than being left out of the file.
-    void exportOfTextThatIsNotUtf8LeavesNoLinkOut()
+    void exportOfBrokenTextLeavesNoLinkOut()
     {
         const QString odd = QStringLiteral("类") + QChar(0xD800);
         Collection c;
