@@ -30,13 +30,14 @@ namespace {
 
 constexpr int Categories = 50;
 
-long ResidentKilobytes()
+// A figure of /proc/self/status, in kilobytes: VmRSS, RssAnon (the heap), RssFile (mapped files).
+long ResidentKilobytes(const QByteArray& field = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     }
     return 0;
 }
@@ -213,8 +214,11 @@ int main(int argc, char* argv[])
     ReportAllRows(*w, stored, sinceClick);
     CheckCount("显示全部", w->Bookmarks().rowCount(), stored);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
-    std::printf("%-42s %9.1f MB   (target 150 MB)\n", "resident memory, all rows shown",
-                ResidentKilobytes() / 1024.0);
+    std::printf("%-42s %9.1f MB   (target 150 MB; heap %.1f MB, mapped files %.1f MB)\n",
+                "resident memory, all rows shown", ResidentKilobytes() / 1024.0,
+                ResidentKilobytes("RssAnon") / 1024.0, ResidentKilobytes("RssFile") / 1024.0);
+    if (qEnvironmentVariableIsSet("BENCH_LISTS_ONLY"))
+        return g_rowsLeftOut ? 1 : 0;
     // A header's click: every row read aside and ordered by pinyin, with progress.
     Report("order 显示全部 by name (header click)",
            Measure([&] { w->网址框->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder); }), 0);

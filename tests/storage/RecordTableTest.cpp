@@ -107,20 +107,39 @@ private slots:
         QVERIFY2(history.first() == "a" && history.last() == "b", qPrintable(history.join(u',')));
     }
 
-    // IDs far apart (many deletions, a merged file, a sequence taken ahead) are listed all, in
-    // every list the window reads: the whole table, a category, a search, the whole table aside.
+    void idsFarApartAreAllListed_data()
+    {
+        QTest::addColumn<QList<qint64>>("ids");
+        // The rows' sites run against their IDs: the lists read a site's index, so the IDs come
+        // from the highest down.
+        QTest::addColumn<bool>("sitesDescend");
+        QTest::newRow("far apart") << QList<qint64>{1, 2, 2000000, 2000001, 9000000000} << false;
+        QList<qint64> numberedOn;
+        for (qint64 id = 20000001; id <= 20000300; ++id)
+            numberedOn.append(id);
+        QTest::newRow("numbered on after emptying") << numberedOn << true;
+        QTest::newRow("numbered on, one far below") << (numberedOn + QList<qint64>{3}) << true;
+    }
+
+    // IDs far apart (many deletions, a merged file, a sequence taken ahead) or far from the first
+    // (a collection emptied and filled again) are listed all, in every list the window reads: the
+    // whole table, a category, a search, the whole table aside.
     void idsFarApartAreAllListed()
     {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(bool, sitesDescend);
         RecordTable table;
         QVERIFY(OpenNew(table));
         const QString columns =
             Columns::Id + u',' + Columns::Name + u',' + Columns::Address + u',' + Columns::Category;
-        const std::vector<qint64> expected{1, 2, 2000000, 2000001, 9000000000};
-        for (const qint64 id : expected)
+        for (const qint64 id : ids)
             QVERIFY2(table.Insert(Tables::Bookmarks, columns,
                                   {id, QStringLiteral("网站%1").arg(id),
-                                   QStringLiteral("http://a%1.cn/").arg(id), QStringLiteral("分类")}),
+                                   QStringLiteral("http://a%1.cn/").arg(sitesDescend ? 99999999 - id : id),
+                                   QStringLiteral("分类")}),
                      qPrintable(table.LastError()));
+        std::vector<qint64> expected(ids.begin(), ids.end());
+        std::sort(expected.begin(), expected.end());
         QVERIFY(SearchIndex::Ensure(table) || m_onServer);
         const SearchIndex::Condition search =
             SearchIndex::Matching(table, Columns::Name, QStringLiteral("网站"));
@@ -132,9 +151,9 @@ private slots:
             table.ReadIds(Tables::Bookmarks, search.where + QStringLiteral(" order by ID"), search.args),
             whole ? whole.read() : table.ReadIds(Tables::Bookmarks),
         };
-        for (const auto& ids : lists) {
-            QVERIFY2(ids, qPrintable(table.LastError()));
-            QCOMPARE(*ids, expected);
+        for (const auto& listed : lists) {
+            QVERIFY2(listed, qPrintable(table.LastError()));
+            QCOMPARE(*listed, expected);
         }
     }
 
