@@ -4,6 +4,7 @@
 
 #include <QStringEncoder>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -29,9 +30,8 @@ const char* EntityOf(char c)
     }
 }
 
-// The text as UTF-8 with what HTML reads as markup written as entities; encoded straight into
-// `out`, as nearly every text has nothing to escape.
-void AppendEscaped(QByteArray& out, QStringView text)
+// The text as UTF-8 with what HTML reads as markup written as entities, through Qt's encoder.
+void AppendEscapedByQt(QByteArray& out, QStringView text)
 {
     static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype start = out.size();
@@ -51,6 +51,41 @@ void AppendEscaped(QByteArray& out, QStringView text)
         else
             out.append(c);
     }
+}
+
+// The same, encoded here in one pass for a text without surrogates (nearly every one): ten million
+// links spend a fifth of their export in the encoder's call and a second look for markup.
+void AppendEscaped(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    // Three bytes a character at most, six for an entity ("&quot;").
+    out.resize(start + text.size() * 6);
+    char* at = out.data() + start;
+    for (const QChar character : text) {
+        const char16_t c = character.unicode();
+        if (c < 0x80) {
+            if (const char* entity = EntityOf(char(c))) {
+                const size_t length = std::strlen(entity);
+                std::memcpy(at, entity, length);
+                at += length;
+            } else {
+                *at++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *at++ = char(0xC0 | (c >> 6));
+            *at++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *at++ = char(0xE0 | (c >> 12));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at++ = char(0x80 | (c & 0x3F));
+        } else {
+            // Pairs and lone halves as the "|" text writes them.
+            out.resize(start);
+            AppendEscapedByQt(out, text);
+            return;
+        }
+    }
+    out.resize(at - out.constData());
 }
 
 QByteArray Escaped(const QString& text)
@@ -154,16 +189,16 @@ bool BookmarkHtmlWriter::Add(const QStringView* fields)
     const qsizetype indent = m_steps[size_t(at)].depth * 4;
     m_link.resize(0);
     m_link.append(indent, ' ');
-    m_link += "<DT><A HREF=\"";
+    m_link.append(QByteArrayView("<DT><A HREF=\""));
     AppendEscaped(m_link, address);
-    m_link += "\">";
+    m_link.append(QByteArrayView("\">"));
     AppendEscaped(m_link, name);
-    m_link += "</A>\n";
+    m_link.append(QByteArrayView("</A>\n"));
     if (!remark.isEmpty()) {
         m_link.append(indent, ' ');
-        m_link += "<DD>";
+        m_link.append(QByteArrayView("<DD>"));
         AppendEscaped(m_link, remark);
-        m_link += '\n';
+        m_link.append('\n');
     }
     return m_links->Add(at, m_link);
 }

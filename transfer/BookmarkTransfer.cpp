@@ -242,26 +242,83 @@ const QStringList ExportedFields{Columns::Name, Columns::Address, Columns::Categ
 // What is gathered before it goes to the file.
 constexpr qsizetype PartBytes = 1 << 20;
 
+// Whether `text` comes after `before` in a file's index: texts are compared there as the bytes
+// of their UTF-16, little end first.
+bool AfterInIndex(QStringView text, QStringView before)
+{
+    const auto bytes = [](QStringView t) {
+        return QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    return bytes(before).compare(bytes(text)) < 0;
+}
+
+// On a file, the categories and the first ID of each, one seek of the category index a category
+// while they are few. False (nothing kept) past `most`, when the file failed, or on a text that
+// would not be sought again exactly as stored (not whole UTF-16, not a text at all).
+bool SeekCategories(RecordTable& database, QHash<QString, qint64>& firstOf, qsizetype most)
+{
+    const QString order = QStringLiteral(" order by %1, %2 limit 1").arg(Columns::Category, Columns::Id);
+    // No category first, then the texts from the smallest up.
+    QString where = Columns::Category + QStringLiteral(" is null") + order;
+    QVariantList args;
+    std::optional<QString> last;
+    for (;;) {
+        bool found = false;
+        bool exact = true;
+        const bool read = database.ForEachRowText(
+            Tables::Bookmarks, {Columns::Category, Columns::Id}, where, args, [&](const QStringView* row) {
+                found = true;
+                exact = row[0].isValidUtf16() && (!last || AfterInIndex(row[0], *last));
+                const qint64 first = row[1].toLongLong();
+                auto known = firstOf.find(row[0].toString());
+                if (known == firstOf.end())
+                    firstOf.insert(row[0].toString(), first);
+                else
+                    *known = std::min(*known, first);
+                if (!args.isEmpty())
+                    last = row[0].toString();
+                return true;
+            });
+        if (!read || !exact || firstOf.size() > most) {
+            firstOf.clear();
+            return false;
+        }
+        if (!found && !args.isEmpty())
+            return true;
+        if (args.isEmpty()) {
+            where = Columns::Category + QStringLiteral(" >= ?") + order;
+            args = {QString()};
+        } else {
+            where = Columns::Category + QStringLiteral(" > ?") + order;
+            args = {*last};
+        }
+    }
+}
+
 // Every category once, in the order its first bookmark was stored: the folders of bookmark HTML.
-// Grouped as the category index holds them, so that no row is read or sorted; no category and an
-// empty one are the same folder.
+// From the category index, so that no row is read or sorted: on a file by seeking it while the
+// categories are few (a scan of ten million entries takes half a second), else grouped as it holds
+// them. No category and an empty one are the same folder.
 std::optional<QStringList> CategoriesInOrder(RecordTable& database)
 {
+    constexpr qsizetype SoughtCategories = 10000;
     QHash<QString, qint64> firstOf;
     // The texts as the links will be read, so that each finds its folder whatever they hold.
-    const bool read = database.ForEachRowText(
-        Tables::Bookmarks, {Columns::Category, QStringLiteral("min(ID)")},
-        QStringLiteral("1=1 group by %1").arg(Columns::Category), {}, [&](const QStringView* row) {
-            const qint64 first = row[1].toLongLong();
-            auto known = firstOf.find(row[0].toString());
-            if (known == firstOf.end())
-                firstOf.insert(row[0].toString(), first);
-            else
-                *known = std::min(*known, first);
-            return true;
-        });
-    if (!read)
-        return std::nullopt;
+    if (database.IsServer() || !SeekCategories(database, firstOf, SoughtCategories)) {
+        const bool read = database.ForEachRowText(
+            Tables::Bookmarks, {Columns::Category, QStringLiteral("min(ID)")},
+            QStringLiteral("1=1 group by %1").arg(Columns::Category), {}, [&](const QStringView* row) {
+                const qint64 first = row[1].toLongLong();
+                auto known = firstOf.find(row[0].toString());
+                if (known == firstOf.end())
+                    firstOf.insert(row[0].toString(), first);
+                else
+                    *known = std::min(*known, first);
+                return true;
+            });
+        if (!read)
+            return std::nullopt;
+    }
     std::vector<std::pair<qint64, QString>> ordered;
     ordered.reserve(size_t(firstOf.size()));
     for (auto it = firstOf.cbegin(); it != firstOf.cend(); ++it)

@@ -27,36 +27,58 @@ bool WriteAll(int fd, const char* data, qint64 size, qint64 at)
 
 } // namespace
 
-LinksByFolder::LinksByFolder(qsizetype folders, QString spillDirectory, qsizetype budget)
-    : m_spillDirectory(std::move(spillDirectory)), m_budget(budget), m_first(size_t(folders), -1),
-      m_last(size_t(folders), -1), m_spilled(size_t(folders))
+void LinksByFolder::Arena::Clear()
 {
+    // Their room is kept for the next links.
+    bytes.resize(0);
+    held.clear();
+    std::fill(first.begin(), first.end(), -1);
+    std::fill(last.begin(), last.end(), -1);
+}
+
+LinksByFolder::LinksByFolder(qsizetype folders, QString spillDirectory, qsizetype budget)
+    : m_spillDirectory(std::move(spillDirectory)), m_budget(std::max<qsizetype>(budget / 2, 1)),
+      m_spilled(size_t(folders))
+{
+    // Two arenas share the budget: one filled while the other is written.
+    for (Arena* arena : {&m_filling, &m_spilling}) {
+        arena->first.assign(size_t(folders), -1);
+        arena->last.assign(size_t(folders), -1);
+    }
 }
 
 LinksByFolder::~LinksByFolder()
 {
+    if (m_writer.joinable()) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_writer.join();
+    }
     if (m_spill >= 0)
         ::close(m_spill);
 }
 
 bool LinksByFolder::Add(qsizetype folder, QByteArrayView bytes)
 {
-    if (!m_arena.isEmpty() && m_arena.size() + bytes.size() > m_budget && !Spill())
+    if (!m_filling.bytes.isEmpty() && m_filling.bytes.size() + bytes.size() > m_budget && !Spill())
         return false;
-    const qsizetype index = qsizetype(m_held.size());
-    m_held.push_back({m_arena.size(), bytes.size(), -1});
-    m_arena.append(bytes);
-    qsizetype& last = m_last[size_t(folder)];
-    (last < 0 ? m_first[size_t(folder)] : m_held[size_t(last)].next) = index;
+    const qsizetype index = qsizetype(m_filling.held.size());
+    m_filling.held.push_back({m_filling.bytes.size(), bytes.size(), -1});
+    m_filling.bytes.append(bytes);
+    qsizetype& last = m_filling.last[size_t(folder)];
+    (last < 0 ? m_filling.first[size_t(folder)] : m_filling.held[size_t(last)].next) = index;
     last = index;
     return true;
 }
 
-bool LinksByFolder::GatherHeld(qsizetype folder, const Output& output)
+bool LinksByFolder::GatherHeld(const Arena& arena, qsizetype folder, const Output& output)
 {
     QByteArray part;
-    for (qsizetype link = m_first[size_t(folder)]; link >= 0; link = m_held[size_t(link)].next) {
-        part.append(m_arena.constData() + m_held[size_t(link)].at, m_held[size_t(link)].size);
+    for (qsizetype link = arena.first[size_t(folder)]; link >= 0; link = arena.held[size_t(link)].next) {
+        part.append(arena.bytes.constData() + arena.held[size_t(link)].at, arena.held[size_t(link)].size);
         if (part.size() >= PartBytes) {
             if (!output(part))
                 return false;
@@ -86,29 +108,65 @@ bool LinksByFolder::Spill()
 {
     if (!OpenSpill())
         return false;
-    for (size_t folder = 0; folder < m_first.size(); ++folder) {
-        if (m_first[folder] < 0)
-            continue;
-        const qint64 start = m_spillEnd;
-        const bool written = GatherHeld(qsizetype(folder), [this](const QByteArray& part) {
-            if (!WriteAll(m_spill, part.constData(), part.size(), m_spillEnd))
-                return false;
-            m_spillEnd += part.size();
-            return true;
-        });
-        if (!written)
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { WriteSpills(); });
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_spillGiven; });
+        if (m_spillFailed)
             return false;
-        m_spilled[folder].push_back({start, m_spillEnd - start});
-        m_first[folder] = m_last[folder] = -1;
+        std::swap(m_filling, m_spilling);
+        m_spillGiven = true;
     }
-    // Their room is kept for the next links.
-    m_arena.resize(0);
-    m_held.clear();
+    m_changed.notify_all();
+    m_filling.Clear();
     return true;
+}
+
+bool LinksByFolder::SpillWritten()
+{
+    if (!m_writer.joinable())
+        return true;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_spillGiven; });
+    return !m_spillFailed;
+}
+
+void LinksByFolder::WriteSpills()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || m_spillGiven; });
+            if (m_stop)
+                return;
+        }
+        bool written = true;
+        for (size_t folder = 0; written && folder < m_spilled.size(); ++folder) {
+            if (m_spilling.first[folder] < 0)
+                continue;
+            const qint64 start = m_spillEnd;
+            written = GatherHeld(m_spilling, qsizetype(folder), [this](const QByteArray& part) {
+                if (!WriteAll(m_spill, part.constData(), part.size(), m_spillEnd))
+                    return false;
+                m_spillEnd += part.size();
+                return true;
+            });
+            m_spilled[folder].push_back({start, m_spillEnd - start});
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_spillFailed = m_spillFailed || !written;
+            m_spillGiven = false;
+        }
+        m_changed.notify_all();
+    }
 }
 
 bool LinksByFolder::WriteOut(qsizetype folder, const Output& output)
 {
+    if (!SpillWritten())
+        return false;
     QByteArray part;
     for (const Chunk& chunk : m_spilled[size_t(folder)]) {
         for (qint64 done = 0; done < chunk.size;) {
@@ -125,7 +183,7 @@ bool LinksByFolder::WriteOut(qsizetype folder, const Output& output)
         }
     }
     m_spilled[size_t(folder)] = {};
-    const bool written = GatherHeld(folder, output);
-    m_first[size_t(folder)] = m_last[size_t(folder)] = -1;
+    const bool written = GatherHeld(m_filling, folder, output);
+    m_filling.first[size_t(folder)] = m_filling.last[size_t(folder)] = -1;
     return written;
 }

@@ -2,6 +2,7 @@
 #include "BookmarkHtmlReader.h"
 #include "BookmarkHtmlWriter.h"
 #include "Collection.h"
+#include "FullDisk.h"
 #include "Requirement.h"
 #include "WindowProbes.h"
 
@@ -174,6 +175,9 @@ private slots:
             {QStringLiteral("二"), QStringLiteral("https://b.cn/"), QStringLiteral("软件下载"), {}},
             {QStringLiteral("三"), QStringLiteral("https://c.cn/"), QStringLiteral("工作/邮箱"),
              QStringLiteral("x")},
+            // Characters of one, two, three and four bytes in UTF-8.
+            {QStringLiteral("a é ÿ Ā 名 € \uFFFD > 𠀀 😀 &"), QStringLiteral("https://d.cn/é"),
+             QStringLiteral("软件下载"), QStringLiteral("ÿ𠀀<")},
         };
         const QByteArray html = BookmarkHtmlFile::Format(lines);
         QVERIFY(html.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
@@ -181,12 +185,12 @@ private slots:
         // One folder per category, nested as the path says: the third line joins the first's.
         QCOMPARE(html.count("<H3 "), 3);
         QVERIFY(!html.contains("工作/邮箱"));
-        QCOMPARE(Rows(BookmarkHtmlFile::Parse(html).lines), Rows({lines[0], lines[2], lines[1]}));
+        QCOMPARE(Rows(BookmarkHtmlFile::Parse(html).lines), Rows({lines[0], lines[2], lines[1], lines[3]}));
     }
 
     // Links read in the order stored, folders interleaved: past the memory budget they wait in a
     // temporary file and come out the same as when held, each folder's in its order, with nothing
-    // left beside the output.
+    // left beside the output; a disk that takes no more fails the writing.
     void linksWaitingInAFileComeOutInTheirFolders()
     {
         QStringList categories{QStringLiteral("甲"), QStringLiteral("乙/丙"), QStringLiteral("乙")};
@@ -222,6 +226,7 @@ private slots:
         QCOMPARE(waited, held);
         QVERIFY(
             QDir(spill.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        QVERIFY(!SucceedsOnFullDisk(4096, [&] { return !write(1000).isEmpty(); }));
         QStringList expected;
         for (int first : {0, 2, 1})
             for (int i = first; i < 3000; i += 3)

@@ -223,15 +223,17 @@ private slots:
     }
 
     // Written as read, a folder's links asked for as it is written: the file is what the whole
-    // list, held at once, formats to, with categories interleaved, nested and deeper than folders go.
+    // list, held at once, formats to, with categories interleaved, nested and deeper than folders go,
+    // empty, and in another order as UTF-16 bytes than as characters (ÿ, Ā).
     void exportIsTheFormatOfTheStoredRows()
     {
         QFETCH(QString, name);
         QStringList deep;
         for (int level = 0; level < 70; ++level)
             deep.append(QStringLiteral("层%1").arg(level));
-        const QStringList categories{QStringLiteral("甲"), QStringLiteral("乙/丙"), QStringLiteral("乙"),
-                                     deep.join(u'/'), QStringLiteral("<&\"'>")};
+        const QStringList categories{
+            QStringLiteral("甲"),     QStringLiteral("乙/丙"), QStringLiteral("乙"), deep.join(u'/'),
+            QStringLiteral("<&\"'>"), QStringLiteral("ÿ"),     QStringLiteral("Ā"),  QString()};
         QList<Collection::Bookmark> bookmarks;
         QList<BookmarkTextFile::Line> lines;
         for (int i = 0; i < 3000; ++i) {

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "DatabaseFile.h"
 #include "IniFile.h"
 #include "Requirement.h"
@@ -8,13 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 QByteArray ReadBytes(const QString& path)
@@ -22,22 +16,6 @@ QByteArray ReadBytes(const QString& path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
-}
-
-// Runs `write` in a child process that may not write files larger than `limit` bytes, as on a
-// disk that is full; true when the child reported success.
-bool SucceedsOnFullDisk(rlim_t limit, const std::function<bool()>& write)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &size);
-        _exit(write() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
