@@ -124,11 +124,55 @@ void WaitForAllRows(MainWindow& w, qint64 stored)
 
 // A long list shows its first rows while the rest is read beside the window: the time from the
 // click until every row is in the list.
-void ReportAllRows(MainWindow& w, qint64 stored, const QElapsedTimer& sinceClick)
+double ReportAllRows(MainWindow& w, qint64 stored, const QElapsedTimer& sinceClick)
 {
     WaitForAllRows(w, stored);
-    std::printf("  all %d rows in the list after %.1f ms\n", w.Bookmarks().rowCount(),
-                double(sinceClick.nsecsElapsed()) / 1e6);
+    const double milliseconds = double(sinceClick.nsecsElapsed()) / 1e6;
+    std::printf("  all %d rows in the list after %.1f ms\n", w.Bookmarks().rowCount(), milliseconds);
+    return milliseconds;
+}
+
+// With --lists, after 显示全部 was first shown: a search that finds one row, the next start with
+// 显示全部 remembered, a category chosen and qavex ended while 显示全部 is still read; then every
+// figure as a row of compare.sh's table, beside its goal.
+void ListFigures(Collection& c, MainWindow*& w, int count, double firstRows, double allRows, double resident)
+{
+    c.services.inputAnswers.enqueue(QStringLiteral("第12345个"));
+    const double search = Measure([&] { Choose(*w, QStringLiteral("在名称中查找...")); });
+    const qint64 stored = StoredRows(*w);
+    c.Stop();
+    c.WriteSettings("[记录]\n当前分类=-1\n");
+    malloc_trim(0);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const double startFirstRows = Measure([&] {
+        w = &c.Start();
+        w->show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(w);
+        w->网址框->viewport()->repaint();
+    });
+    const double startAllRows = ReportAllRows(*w, stored, sinceStart);
+    CheckCount("显示全部 at the next start", w->Bookmarks().rowCount(), stored);
+    c.Stop();
+    w = &c.Start();
+    w->show();
+    [[maybe_unused]] const bool shown = QTest::qWaitForWindowExposed(w);
+    const double choose = Measure([&] { w->列表框_分类->setCurrentRow(0); });
+    w->列表框_分类->setCurrentRow(Categories);
+    const double quit = Measure([&] { c.Stop(); });
+    const auto row = [count](const char* work, const QString& measured, const char* goal) {
+        std::printf("| %s, %d | %s | — | — | %s |\n", work, count, qPrintable(measured), goal);
+    };
+    const auto ms = [](double value) { return QString::number(value, 'f', 1) + QStringLiteral(" ms"); };
+    row("显示全部: first rows painted / all rows in the list",
+        ms(firstRows) + QStringLiteral(" / ") + ms(allRows), "≤ 100 ms / ≤ 1 s");
+    row("start with 显示全部 remembered: first rows / all rows",
+        ms(startFirstRows) + QStringLiteral(" / ") + ms(startAllRows), "≤ 100 ms / ≤ 1 s");
+    row("a category chosen while 显示全部 is still read", ms(choose), "≤ 100 ms");
+    row("quit just after a start with 显示全部", ms(quit), "≤ 500 ms");
+    row("resident memory with 显示全部 shown", QString::number(resident, 'f', 0) + QStringLiteral(" MB"),
+        "≤ 200 MB");
+    row("first search of the collection, one match", ms(search), "≤ 10 ms");
 }
 
 } // namespace
@@ -141,9 +185,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QStringList arguments = QApplication::arguments().mid(1);
     const bool onServer = arguments.removeAll(QStringLiteral("--server")) > 0;
+    const bool listsOnly = arguments.removeAll(QStringLiteral("--lists")) > 0;
     const int count = arguments.isEmpty() ? 100000 : arguments[0].toInt();
     if (count < 4000) {
-        std::fprintf(stderr, "usage: bench_main_window [BOOKMARKS, at least 4000] [--server]\n");
+        std::fprintf(stderr, "usage: bench_main_window [BOOKMARKS, at least 4000] [--server] [--lists]\n");
         return 2;
     }
     const int perCategory = count / Categories;
@@ -210,15 +255,19 @@ int main(int argc, char* argv[])
     // Up to the paint only: what comes after is the rest of the list arriving.
     w->列表框_分类->setCurrentRow(Categories);
     w->网址框->viewport()->repaint();
-    Report("switch to 显示全部, first rows painted", double(sinceClick.nsecsElapsed()) / 1e6, 100);
-    ReportAllRows(*w, stored, sinceClick);
+    const double firstRows = double(sinceClick.nsecsElapsed()) / 1e6;
+    Report("switch to 显示全部, first rows painted", firstRows, 100);
+    const double allRows = ReportAllRows(*w, stored, sinceClick);
     CheckCount("显示全部", w->Bookmarks().rowCount(), stored);
     Report("scroll to the end", Measure([&] { w->网址框->scrollToBottom(); }), 50);
+    const double resident = ResidentKilobytes() / 1024.0;
     std::printf("%-42s %9.1f MB   (target 150 MB; heap %.1f MB, mapped files %.1f MB)\n",
-                "resident memory, all rows shown", ResidentKilobytes() / 1024.0,
-                ResidentKilobytes("RssAnon") / 1024.0, ResidentKilobytes("RssFile") / 1024.0);
-    if (qEnvironmentVariableIsSet("BENCH_LISTS_ONLY"))
+                "resident memory, all rows shown", resident, ResidentKilobytes("RssAnon") / 1024.0,
+                ResidentKilobytes("RssFile") / 1024.0);
+    if (listsOnly) {
+        ListFigures(c, w, count, firstRows, allRows, resident);
         return g_rowsLeftOut ? 1 : 0;
+    }
     // A header's click: every row read aside and ordered by pinyin, with progress.
     Report("order 显示全部 by name (header click)",
            Measure([&] { w->网址框->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder); }), 0);

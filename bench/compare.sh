@@ -1,7 +1,8 @@
 #!/bin/sh
 # bench/compare.sh [BUILD_DIR] [BOOKMARKS ...]: qavex's whole-process import and export against the
 # sqlite3 shell doing the same work on the same rows and indexes, runs paired (qavex, shell, qavex,
-# shell, ...), medians and their ratio printed beside the goals. Defaults: build, 100000 1000000.
+# shell, ...), medians and their ratio printed beside the goals; then the window's figures at each
+# size from bench_main_window --lists (its own collection). Defaults: build, 100000 1000000.
 # Needs the sqlite3 shell and GNU time (/usr/bin/time); RUNS (3) sets the pairs per figure.
 # Beside a PostgreSQL server the PG* variables name (tests/support/with_postgres.sh bench/compare.sh),
 # the import on the server is timed too, against psql's \copy into the same tables and indexes
@@ -122,4 +123,7 @@ for n in $counts; do
         paired "\`--import\` on the server, $n (yardstick: psql's COPY, same tables and indexes)" "—" server_import psql_copy "$work/in.txt"
         paired "\`--import\` on the server, $n (yardstick: the same on the file)" "≤ 2×" server_import qavex_import "$work/in.txt"
     fi
+done
+for n in $counts; do
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_main_window" "$n" --lists 2>/dev/null | grep '^| ' || true
 done

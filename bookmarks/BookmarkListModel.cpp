@@ -28,7 +28,7 @@ BookmarkListModel::~BookmarkListModel()
 
 int BookmarkListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size() - m_gapSize);
+    return parent.isValid() ? 0 : int(m_ids.Size());
 }
 
 int BookmarkListModel::columnCount(const QModelIndex& parent) const
@@ -125,7 +125,7 @@ void BookmarkListModel::AppendRow(const Row& row)
     ForgetOrder();
     const int position = rowCount();
     beginInsertRows({}, position, position);
-    m_ids.push_back(row.id);
+    m_ids.PushBack(row.id);
     Remember(row);
     endInsertRows();
 }
@@ -137,9 +137,8 @@ void BookmarkListModel::AppendRows(QList<Row> rows)
         return;
     ForgetOrder();
     beginInsertRows({}, rowCount(), int(rowCount() + rows.size() - 1));
-    m_ids.reserve(m_ids.size() + size_t(rows.size()));
     for (const Row& row : rows) {
-        m_ids.push_back(row.id);
+        m_ids.PushBack(row.id);
         // Only as many as could be on screen soon; the rest are read when shown.
         if (m_cache.size() < CacheLimit)
             m_cache[row.id] = row;
@@ -154,7 +153,7 @@ void BookmarkListModel::AppendIds(const std::vector<qint64>& ids)
         return;
     ForgetOrder();
     beginInsertRows({}, rowCount(), int(rowCount() + qsizetype(ids.size()) - 1));
-    m_ids.insert(m_ids.end(), ids.begin(), ids.end());
+    m_ids.Append(ids);
     endInsertRows();
 }
 
@@ -166,7 +165,7 @@ void BookmarkListModel::SetRow(int row, const Row& values)
         return;
     if (m_sortColumn >= 0 && old.cells[size_t(m_sortColumn)] != values.cells[size_t(m_sortColumn)])
         ForgetOrder();
-    m_ids[Physical(row)] = values.id;
+    m_ids.Set(size_t(row), values.id);
     Remember(values);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
@@ -175,7 +174,7 @@ void BookmarkListModel::RemoveRow(int row)
 {
     Complete();
     beginRemoveRows({}, row, row);
-    m_ids.erase(m_ids.begin() + row);
+    m_ids.Erase(size_t(row), size_t(row) + 1);
     endRemoveRows();
 }
 
@@ -191,40 +190,37 @@ void BookmarkListModel::RemoveRows(const QList<int>& descendingRows)
         ranges.append({first, last});
     }
     // The table's header moves every row below a removed range: many ranges of a long list are
-    // told as one new list instead.
-    const bool asNewList = ranges.size() > 16;
-    if (asNewList)
-        beginResetModel();
-    m_gapStart = m_ids.size();
-    m_gapSize = 0;
-    for (const auto& [first, last] : ranges) {
-        if (!asNewList)
+    // told as one new list, the rows that stay gathered in one pass.
+    if (ranges.size() <= 16) {
+        for (const auto& [first, last] : ranges) {
             beginRemoveRows({}, first, last);
-        // Rows between this range and the gap move up past the gap; the range joins the gap.
-        const size_t count = size_t(last - first + 1);
-        if (m_gapSize > 0)
-            std::move_backward(m_ids.begin() + last + 1, m_ids.begin() + m_gapStart,
-                               m_ids.begin() + m_gapStart + m_gapSize);
-        m_gapStart = size_t(first);
-        m_gapSize += count;
-        if (!asNewList)
+            m_ids.Erase(size_t(first), size_t(last) + 1);
             endRemoveRows();
+        }
+        return;
     }
-    m_ids.erase(m_ids.begin() + m_gapStart, m_ids.begin() + m_gapStart + m_gapSize);
-    m_gapStart = m_ids.size();
-    m_gapSize = 0;
-    if (asNewList)
-        endResetModel();
+    beginResetModel();
+    ListIds kept;
+    size_t row = 0;
+    for (auto range = ranges.crbegin(); range != ranges.crend(); ++range) {
+        for (; row < size_t(range->first); ++row)
+            kept.PushBack(m_ids.At(row));
+        row = size_t(range->second) + 1;
+    }
+    for (; row < m_ids.Size(); ++row)
+        kept.PushBack(m_ids.At(row));
+    m_ids = std::move(kept);
+    endResetModel();
 }
 
 void BookmarkListModel::RemoveAll()
 {
     Complete();
     ForgetOrder();
-    if (m_ids.empty())
+    if (m_ids.Empty())
         return;
-    beginRemoveRows({}, 0, int(m_ids.size()) - 1);
-    m_ids.clear();
+    beginRemoveRows({}, 0, int(m_ids.Size()) - 1);
+    m_ids.Clear();
     endRemoveRows();
 }
 
@@ -301,49 +297,58 @@ void BookmarkListModel::RewriteNow(std::vector<qint64> ids)
 {
     // What the database holds now is read as the rows are shown.
     m_cache.clear();
-    const size_t kept = std::min(m_ids.size(), ids.size());
-    qsizetype changedFrom = -1;
-    for (size_t i = 0; i <= kept; ++i) {
-        const bool changed = i < kept && m_ids[i] != ids[i];
-        if (changed) {
-            m_ids[i] = ids[i];
-            if (changedFrom < 0)
-                changedFrom = qsizetype(i);
-        } else if (changedFrom >= 0) {
-            emit dataChanged(index(int(changedFrom), 0), index(int(i - 1), ColumnCount - 1));
-            changedFrom = -1;
+    const size_t kept = std::min(m_ids.Size(), ids.size());
+    // The rows that stay and show another bookmark now; past a few ranges, told as one.
+    constexpr size_t MostRanges = 64;
+    std::vector<std::pair<size_t, size_t>> changed;
+    for (size_t i = 0; i < kept; ++i) {
+        if (m_ids.At(i) == ids[i])
+            continue;
+        if (!changed.empty() && changed.back().second == i)
+            changed.back().second = i + 1;
+        else if (changed.size() < MostRanges)
+            changed.emplace_back(i, i + 1);
+        else {
+            changed.back().second = kept;
+            break;
         }
     }
-    if (ids.size() > m_ids.size()) {
-        beginInsertRows({}, int(m_ids.size()), int(ids.size() - 1));
-        // The new list itself: copying a million IDs over costs as much as reading them.
-        m_ids = std::move(ids);
+    ListIds rewritten(ids);
+    // Freed here rather than held while the rows are told.
+    ids = {};
+    if (rewritten.Size() > m_ids.Size()) {
+        beginInsertRows({}, int(m_ids.Size()), int(rewritten.Size() - 1));
+        m_ids = std::move(rewritten);
         endInsertRows();
-    } else if (ids.size() < m_ids.size()) {
-        beginRemoveRows({}, int(ids.size()), int(m_ids.size() - 1));
-        m_ids.resize(ids.size());
+    } else if (rewritten.Size() < m_ids.Size()) {
+        beginRemoveRows({}, int(rewritten.Size()), int(m_ids.Size() - 1));
+        m_ids = std::move(rewritten);
         endRemoveRows();
+    } else {
+        m_ids = std::move(rewritten);
     }
+    for (const auto& [first, end] : changed)
+        emit dataChanged(index(int(first), 0), index(int(end - 1), ColumnCount - 1));
 }
 
 void BookmarkListModel::Reread()
 {
     Complete();
     m_cache.clear();
-    if (!m_ids.empty())
+    if (!m_ids.Empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 void BookmarkListModel::SetTextBackground(const QColor& color)
 {
     m_textBackground = color;
-    if (!m_ids.empty())
+    if (!m_ids.Empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
 }
 
 void BookmarkListModel::SetTextColor(const QColor& color)
 {
     m_textColor = color;
-    if (!m_ids.empty())
+    if (!m_ids.Empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::ForegroundRole});
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QList>
 
+#include "ListIds.h"
 #include "RecordStore.h"
 
 #include <array>
@@ -44,7 +45,7 @@ public:
 
     Row RowAt(int row) const;
     QString Cell(int row, Column column) const { return RowAt(row).cells[column]; }
-    qint64 IdAt(int row) const { return m_ids[Physical(row)]; }
+    qint64 IdAt(int row) const { return m_ids.At(size_t(row)); }
 
     void AppendRow(const Row& row);
     void AppendRows(QList<Row> rows);
@@ -88,19 +89,10 @@ private:
     void RewriteNow(std::vector<qint64> ids);
     void ForgetOrder();
 
-    size_t Physical(int row) const
-    {
-        return size_t(row) < m_gapStart ? size_t(row) : size_t(row) + m_gapSize;
-    }
-
     void Remember(const Row& row) const;
     void Fetch(int row) const;
 
-    // While RemoveRows works through many ranges, the removed rows form one gap that moves up the
-    // list, so each row is moved once rather than once per range above it.
-    std::vector<qint64> m_ids;
-    size_t m_gapStart = 0;
-    size_t m_gapSize = 0;
+    ListIds m_ids;
     QColor m_textBackground;
     QColor m_textColor;
     QIcon m_icon;
