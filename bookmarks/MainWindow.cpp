@@ -55,8 +55,6 @@ QLabel* PlaceLabel(QWidget* parent, const QString& name, const QString& text, in
     return label;
 }
 
-constexpr int DesignedColumnWidths[] = {105, 168, 75, 50};
-
 QPushButton* PlaceButton(QWidget* parent, const QString& name, const QString& text, int left, int top)
 {
     return Place(new QPushButton(text, parent), name, left, top, 50, 24);
@@ -104,6 +102,8 @@ MainWindow::MainWindow(ProgramGlobals& globals, RuntimeServices& services, QWidg
             .WaitFor(finished);
     });
     CreateControls();
+    m_list = new BookmarkList(*this, m_globals, m_services);
+    m_categoryList = new CategoryList(*this, m_globals);
     CreateMenus();
     ConnectEvents();
     OnCreated();
@@ -123,7 +123,7 @@ void MainWindow::CreateControls()
 {
     网址框 = Place(new BookmarkListView(this), QStringLiteral("网址框"), 0, 0, 360, 392);
     m_bookmarks->SetSource(m_globals.Database.get());
-    connect(m_bookmarks, &BookmarkListModel::ListUnread, this, &MainWindow::TellListUnread);
+    connect(m_bookmarks, &BookmarkListModel::ListUnread, this, [this] { m_list->TellUnread(); });
     网址框->setModel(m_bookmarks);
     网址框->setSelectionMode(QAbstractItemView::ExtendedSelection);
     网址框->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,14 +135,15 @@ void MainWindow::CreateControls()
     网址框->horizontalHeader()->setSectionsClickable(true);
     网址框->horizontalHeader()->setSortIndicatorShown(true);
     网址框->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(网址框->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &MainWindow::SortList);
-    connect(m_bookmarks, &BookmarkListModel::OrderForgotten, this, &MainWindow::ShowSortIndicator);
+    connect(网址框->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { m_list->Sort(column, order); });
+    connect(m_bookmarks, &BookmarkListModel::OrderForgotten, this, [this] { m_list->ShowSortIndicator(); });
     // Columns fit the rows on screen; measuring thousands of rows on every refill costs more than it shows.
     网址框->horizontalHeader()->setResizeContentsPrecision(0);
     // The room the columns share is known once the list's own area has its size.
     网址框->viewport()->installEventFilter(this);
     for (int column = 0; column < BookmarkListModel::ColumnCount; ++column)
-        网址框->setColumnWidth(column, DesignedColumnWidths[column]);
+        网址框->setColumnWidth(column, BookmarkList::DesignedColumnWidths[column]);
 
     标签1 = PlaceLabel(this, QStringLiteral("标签1"), BookmarkTexts::CategoryListLabel, 366, 5, 66, 15);
     列表框_分类 = Place(new QListWidget(this), QStringLiteral("列表框_分类"), 352, 21, 112, 331);
@@ -214,10 +215,10 @@ void MainWindow::CreateMenus()
     网址框->addAction(remove);
     操作菜单->addAction(BookmarkTexts::ClearData, m_life, &CollectionLife::ClearAllData);
     操作菜单->addSeparator();
-    QAction* find = 操作菜单->addAction(BookmarkTexts::FindInNames, this, &MainWindow::FindInNames);
+    QAction* find = 操作菜单->addAction(BookmarkTexts::FindInNames, m_list, &BookmarkList::FindInNames);
     find->setShortcut(QKeySequence::Find);
     addAction(find);
-    操作菜单->addAction(BookmarkTexts::FindInAddresses, this, &MainWindow::FindInAddresses);
+    操作菜单->addAction(BookmarkTexts::FindInAddresses, m_list, &BookmarkList::FindInAddresses);
     操作菜单->addSeparator();
     操作菜单->addAction(BookmarkTexts::AppearanceSettings, this, &MainWindow::OpenAppearanceDialog);
     操作菜单->addAction(BookmarkTexts::PasswordProtectionItem, m_life,
@@ -246,8 +247,8 @@ void MainWindow::ConnectEvents()
     // The count the caption gives stays the list's as matches are deleted or moved away.
     for (const auto changed : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
         connect(m_bookmarks, changed, this, [this] {
-            if (m_showingMatches)
-                SetShowingMatches(true);
+            if (m_list->ShowingMatches())
+                m_list->SetShowingMatches(true);
         });
     connect(按钮1, &QPushButton::clicked, m_entry, &BookmarkEntryPanel::Add);
     auto* add = new QAction(this);
@@ -280,11 +281,11 @@ void MainWindow::ConnectEvents()
             byMouse || !current.isValid() ? at : 网址框->visualRect(current).bottomLeft()));
     });
 
-    connect(列表框_分类, &QListWidget::itemSelectionChanged, this, &MainWindow::ShowCategory);
+    connect(列表框_分类, &QListWidget::itemSelectionChanged, m_categoryList, &CategoryList::ShowSelected);
     // Choosing the category already selected brings its view back after a search.
     const auto showAgain = [this] {
-        if (m_showingMatches)
-            ShowCategory();
+        if (m_list->ShowingMatches())
+            m_categoryList->ShowSelected();
     };
     connect(列表框_分类, &QListWidget::itemClicked, this, showAgain);
     connect(列表框_分类, &QListWidget::itemActivated, this, showAgain);
@@ -406,24 +407,6 @@ void MainWindow::ReportUnwritableFile(const QString& path)
                            MessageStyle::Ok | MessageStyle::ErrorIcon, BookmarkTexts::ErrorTitle, this);
 }
 
-void MainWindow::FitColumns()
-{
-    int used = 0;
-    for (int column = 0; column < BookmarkListModel::ColumnCount; ++column) {
-        // An empty list (an empty search) would squeeze a column to its caption.
-        if (m_bookmarks->rowCount() > 0)
-            网址框->resizeColumnToContents(column);
-        else
-            网址框->setColumnWidth(column, DesignedColumnWidths[column]);
-        used += 网址框->columnWidth(column);
-    }
-    const int left = 网址框->viewport()->width() - used;
-    if (left > 0) {
-        const int last = BookmarkListModel::ColumnCount - 1;
-        网址框->setColumnWidth(last, 网址框->columnWidth(last) + left);
-    }
-}
-
 AppearanceDialog* MainWindow::OpenedAppearanceDialog() const
 {
     return m_appearanceDialog;
@@ -440,14 +423,8 @@ void MainWindow::ShowCleared()
     网站名框->clear();
     地址框->clear();
     备注框->clear();
-    // The categories are gone from the database: none stays on offer, and the list keeps its way
-    // back to every bookmark added from now on.
-    类型框->clear();
-    const QSignalBlocker blocker(列表框_分类);
-    列表框_分类->clear();
-    列表框_分类->addItem(BookmarkTexts::ShowAll);
-    列表框_分类->setCurrentRow(0);
-    SetShowingMatches(false);
+    m_categoryList->ShowCleared();
+    m_list->SetShowingMatches(false);
 }
 
 void MainWindow::GiveSitesBesideTheWindow()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "BookmarkCollection.h"
+#include "BookmarkList.h"
 #include "BookmarkListModel.h"
 #include "BookmarkRecord.h"
 #include "BookmarkTextFile.h"
 #include "BookmarkTransfer.h"
+#include "CategoryList.h"
 #include "CollectionClearing.h"
 
 #include <QPointer>
@@ -42,9 +44,9 @@ public:
     // Below this the entry panel is cut and the lists have no room.
     static constexpr QSize SmallestSize{510, 250};
 
-    void FillCategoryList();
-    void ShowCategory();
-    void FillBookmarkList(const QString& category);
+    void FillCategoryList() { m_categoryList->Fill(); }
+    void ShowCategory() { m_categoryList->ShowSelected(); }
+    void FillBookmarkList(const QString& category) { m_list->Fill(category); }
     // Stores a bookmark and appends its row to the list on show; false (after telling the user)
     // when the database refused it.
     bool AddBookmark(const BookmarkRecord& bookmark);
@@ -61,43 +63,29 @@ public:
     // a new address and takes its sealed secrets along to a new site (the key asked for first).
     // False after telling the user on `owner`.
     bool ChangeBookmarkRow(qint64 id, const QStringList& columns, const QVariantList& values, QWidget* owner);
-    void EnsureCategory(const QString& category);
+    void EnsureCategory(const QString& category) { m_categoryList->Ensure(category); }
     // A category just stored: into the category list before "显示全部" and into 类型框.
-    void ShowNewCategory(const QString& category);
+    void ShowNewCategory(const QString& category) { m_categoryList->ShowNew(category); }
     void LayOutMainWindow();
     // After a stored change of the bookmark in `row`: rewritten in place while it keeps its
     // category, otherwise taken off the list on show and its category registered.
     void ShowModifiedBookmark(int row, const QString& oldCategory, const BookmarkRecord& bookmark,
                               bool hasLogin);
-    // Every column as wide as its text on screen (its designed width while the list is empty); the
-    // room left over goes to the last one.
-    void FitColumns();
+    void FitColumns() { m_list->FitColumns(); }
 
     // The selected row the list reports as current, -1 when none.
-    int CurrentRow() const;
+    int CurrentRow() const { return m_list->CurrentRow(); }
     // Selected rows, ascending.
-    QList<int> SelectedRows() const;
+    QList<int> SelectedRows() const { return m_list->SelectedRows(); }
     // The selected entry of 列表框_分类, -1 when none.
-    int SelectedCategoryRow() const;
+    int SelectedCategoryRow() const { return m_categoryList->SelectedRow(); }
     BookmarkListModel& Bookmarks() const { return *m_bookmarks; }
+    // The bookmark list and the category list, each with what it shows and how.
+    BookmarkList& List() const { return *m_list; }
+    CategoryList& CategoryPanel() const { return *m_categoryList; }
     ProgramGlobals& Globals() const { return m_globals; }
     RuntimeServices& Services() const { return m_services; }
 
-    // Search: every bookmark whose name (or address) contains the text, taken literally.
-    void FindInNames();
-    void FindInAddresses();
-    void ShowMatches(const QString& column, const QString& text);
-    // The IDs of the bookmarks whose `column` contains `text`, in list order.
-    std::optional<std::vector<qint64>> MatchingIds(const QString& column, const QString& text);
-    // The same read beside the window (on a file); `stopped` when the user gave it up with 取消.
-    struct Matches {
-        std::optional<std::vector<qint64>> ids;
-        bool stopped = false;
-    };
-    Matches MatchingIdsAside(const QString& column, const QString& text);
-
-    // "数据库位置...": the local file or a PostgreSQL server; an empty server is offered the
-    // local collection.
     // Another qavex on the server changed bookmarks or categories: the lists on show follow,
     // rewritten in place, the selection kept on the bookmarks that remain.
     void FollowOtherChanges();
@@ -109,11 +97,11 @@ public:
     // The entry panel: the fields, 添加, 修改, deleting the selected bookmarks.
     class BookmarkEntryPanel& EntryPanel() const { return *m_entry; }
     // Another program's change is being followed: the entry fields are left as they are.
-    bool FollowingOthers() const { return m_followingOthers; }
+    bool FollowingOthers() const { return m_list->FollowingOthers(); }
     // After 清空数据: empty lists and entry fields, and only "显示全部" to choose.
     void ShowCleared();
     // The list shows search matches rather than the selected category.
-    bool ShowingMatches() const { return m_showingMatches; }
+    bool ShowingMatches() const { return m_list->ShowingMatches(); }
     class ServerLink& Server() const { return *m_serverLink; }
 
     // Appearance of the two lists, as the appearance dialog edits it
@@ -183,21 +171,6 @@ private:
     void AddDefaultBookmarkIfEmpty();
     void GiveSitesBesideTheWindow();
 
-    // Shows the rows of the query just made, in place of the list's rows.
-    // Shows the rows of the current record set (those `keep` accepts, when given).
-    void ShowRows(std::vector<qint64> ids);
-    void TellListUnread();
-    // Orders the rows on show by a column of the list, beside the window.
-    void SortList(int column, Qt::SortOrder order);
-    // The header shows the order the rows are in.
-    void ShowSortIndicator();
-    // The list's rows rewritten by `rewrite`, the selection and current row kept on the bookmarks
-    // they were on; the entry fields are left as they are.
-    void RewriteKeepingSelection(const std::function<void()>& rewrite);
-    // Only the columns on show and the account: 100,000 rows of all twelve would be read for nothing.
-    inline static const QString ShownFields = QStringLiteral("ID,名称,地址,分类,备注,账号");
-
-    void SetShowingMatches(bool matches);
     void ToggleBuiltInBrowser();
 
     ProgramGlobals& m_globals;
@@ -205,12 +178,6 @@ private:
     BookmarkListModel* m_bookmarks;
     QPointer<AppearanceDialog> m_appearanceDialog;
     QPointer<AccountDialog> m_accountDialog;
-    // The list shows search matches rather than the selected category.
-    bool m_showingMatches = false;
-    // The search on show, followed when another program changes the collection.
-    QString m_matchColumn;
-    QString m_matchText;
-    bool m_followingOthers = false;
     // The server's life: its losses, its coming back, other machines' changes.
     class ServerLink* m_serverLink;
     // Import and export.
@@ -221,5 +188,7 @@ private:
     class CategoryActions* m_categories;
     // The entry fields, 添加, 修改 and deleting.
     class BookmarkEntryPanel* m_entry;
+    BookmarkList* m_list = nullptr;
+    CategoryList* m_categoryList = nullptr;
     int m_progressDelayMs = 500;
 };
