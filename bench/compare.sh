@@ -107,7 +107,7 @@ echo "|---|---|---|---|---|"
 for n in $counts; do
     awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++)
         printf "网站名称第%d个|https://www.例子%d.中国/登录|分类%d号|备注%d\r\n", i, i, i % 50, i }' >"$work/in.txt"
-    paired "\`--import\` of \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×" qavex_import shell_import "$work/in.txt"
+    paired "\`--import\` of \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.3×, ≤ 200 MB" qavex_import shell_import "$work/in.txt"
     paired "\`--export\` to \"|\" text, $n (yardstick: sqlite3 shell)" "≤ 1.5×, ≤ 200 MB" qavex_export shell_export "$work/in.txt"
     paired "\`--export\` to bookmark HTML, $n (yardstick: its \"|\" export)" "≤ 1.5×, ≤ 200 MB" html_export qavex_export "$work/in.txt"
     paired "\`--import\` of bookmark HTML, $n (yardstick: its \"|\" import)" "≤ 1.5×, ≤ 300 MB" html_import qavex_import "$work/in.txt"
