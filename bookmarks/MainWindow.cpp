@@ -371,7 +371,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == 网址框->viewport() && event->type() == QEvent::Resize)
+    // The list's part is made after the controls it works on.
+    if (m_list && watched == 网址框->viewport() && event->type() == QEvent::Resize)
         FitColumns();
     return QWidget::eventFilter(watched, event);
 }
