@@ -11,6 +11,7 @@
 #include "StorageNames.h"
 #include "TransferTexts.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
@@ -33,8 +34,11 @@ constexpr qint64 BytesPerLineAtLeast = 48;
 constexpr qint64 LinesForeseenAtMost = 1 << 22;
 // Fewer rows are kept in their indexes at once.
 constexpr qint64 IndexesLookedAtEvery = 10000;
-// New rows put into the search index at a time while a window waits: about a tenth of a second.
-constexpr qint64 RowsIndexedAtOnce = 20000;
+// While a window waits, new rows go into the search index a range at a time, each range sized
+// from the one before to take about this long whatever the machine (20,000 rows held the window
+// 130 ms here).
+constexpr double IndexRangeMs = 25;
+constexpr qint64 FirstRangeIndexed = 2000;
 
 qint64 CountOf(RecordTable& database)
 {
@@ -184,10 +188,18 @@ Result Store(RecordTable& database, BookmarkLineSource& source, const Progress& 
     if (indexedUpTo) {
         // A window waiting turns between ranges; without one, one segment is written.
         const qint64 last = writer->LastId();
-        const qint64 step = windowWaits ? RowsIndexedAtOnce : std::numeric_limits<qint64>::max();
-        for (qint64 after = *indexedUpTo; after<last; after = last - after> step ? after + step : last) {
-            if (!SearchIndex::Take(database, after, last - after > step ? after + step : last))
+        qint64 step = windowWaits ? FirstRangeIndexed : std::numeric_limits<qint64>::max();
+        for (qint64 after = *indexedUpTo; after < last;) {
+            const qint64 until = last - after > step ? after + step : last;
+            QElapsedTimer took;
+            took.start();
+            if (!SearchIndex::Take(database, after, until))
                 return stop(Result{});
+            if (windowWaits)
+                step = std::clamp<qint64>(qint64(double(until - after) * IndexRangeMs /
+                                                 std::max<double>(1, double(took.nsecsElapsed()) / 1e6)),
+                                          500, 200000);
+            after = until;
             if (progress && !progress(source.Done(), source.Total())) {
                 Result cancelled;
                 cancelled.cancelled = true;
