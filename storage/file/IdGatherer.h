@@ -15,32 +15,52 @@ struct sqlite3;
 // come and read back in order into a list made once at its size, which costs a tenth of growing
 // and sorting a list of a million (fresh memory is slow to touch). The bitmap starts at the lowest
 // ID met, not at 0: a collection emptied and filled again numbers its rows on from where it was.
-// Sparse IDs go into a list.
+// An ID the bitmap cannot take yet (far from the others met so far, as the first IDs an index
+// gives may be) is kept aside; at the end the IDs aside are marked too when the whole is dense,
+// else sorted and merged with the marked ones.
 class IdGatherer {
 public:
     void Add(qint64 id)
     {
         ++m_count;
-        if (m_sparse) {
-            m_list.push_back(id);
-            return;
-        }
-        if (!Mark(id)) {
-            // The marks are read out while they are still what Ids() reads.
-            m_list = Ids();
-            m_list.push_back(id);
-            m_sparse = true;
-            m_words = {};
-        }
+        if (!Mark(id, true))
+            m_aside.push_back(id);
     }
     // In ascending order.
-    std::vector<qint64> Ids() const
+    std::vector<qint64> Ids()
     {
-        if (m_sparse) {
-            std::vector<qint64> ids = m_list;
-            std::sort(ids.begin(), ids.end());
-            return ids;
+        if (!m_aside.empty()) {
+            const auto [least, most] = std::minmax_element(m_aside.begin(), m_aside.end());
+            const bool dense = *least >= 0 && Fits(quint64(*least) / 64, quint64(*most) / 64);
+            if (!dense) {
+                std::vector<qint64> marked = Marked();
+                std::sort(m_aside.begin(), m_aside.end());
+                std::vector<qint64> ids(marked.size() + m_aside.size());
+                std::merge(marked.begin(), marked.end(), m_aside.begin(), m_aside.end(), ids.begin());
+                // The same ID twice (no table of ours gives that): once.
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                return ids;
+            }
+            for (const qint64 id : m_aside)
+                Mark(id, false);
+            m_aside = {};
         }
+        return Marked();
+    }
+
+private:
+    // Whether a bitmap from word `low` to word `high` (and the words marked) is worth the IDs met.
+    bool Fits(quint64 low, quint64 high) const
+    {
+        if (!m_words.empty()) {
+            low = std::min(low, m_lowest);
+            high = std::max(high, m_highest);
+        }
+        return (high - low + 1) * 64 <= quint64(m_count) * 32 + (1u << 20);
+    }
+
+    std::vector<qint64> Marked() const
+    {
         std::vector<qint64> ids(m_count);
         size_t next = 0;
         for (size_t word = 0; word < m_words.size() && next < ids.size(); ++word) {
@@ -52,24 +72,20 @@ public:
         return ids;
     }
 
-private:
-    // False when the bitmap would grow past what the IDs so far are worth.
-    bool Mark(qint64 id)
+    // False, when `bounded`, where the bitmap would grow past what the IDs so far are worth.
+    bool Mark(qint64 id, bool bounded)
     {
         if (id < 0)
             return false;
         const quint64 word = quint64(id) / 64;
+        if (bounded && !Fits(word, word))
+            return false;
         if (m_words.empty()) {
             m_firstWord = m_lowest = m_highest = word;
             m_words.assign(1, 0);
         }
-        // Judged by the IDs met, not by the room made ahead for them.
-        const quint64 low = std::min(word, m_lowest);
-        const quint64 high = std::max(word, m_highest);
-        if ((high - low + 1) * 64 > quint64(m_count) * 32 + (1u << 20))
-            return false;
-        m_lowest = low;
-        m_highest = high;
+        m_lowest = std::min(word, m_lowest);
+        m_highest = std::max(word, m_highest);
         if (word < m_firstWord) {
             // Grown downwards by at least its size, so that IDs coming in descending order cost
             // no more than ascending ones.
@@ -91,9 +107,8 @@ private:
     // The words of the lowest and the highest ID marked.
     quint64 m_lowest = 0;
     quint64 m_highest = 0;
-    std::vector<qint64> m_list;
+    std::vector<qint64> m_aside;
     size_t m_count = 0;
-    bool m_sparse = false;
 };
 
 // The IDs `statement` selects (its first column), read on `connection`; on a connection of qavex's

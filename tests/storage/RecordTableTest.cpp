@@ -109,16 +109,20 @@ private slots:
 
     void idsFarApartAreAllListed_data()
     {
+        // In the order of their rows' sites: a whole table's IDs are read from that index, so
+        // this is the order they come in.
         QTest::addColumn<QList<qint64>>("ids");
-        // The rows' sites run against their IDs: the lists read a site's index, so the IDs come
-        // from the highest down.
-        QTest::addColumn<bool>("sitesDescend");
-        QTest::newRow("far apart") << QList<qint64>{1, 2, 2000000, 2000001, 9000000000} << false;
+        QTest::newRow("far apart") << QList<qint64>{1, 2, 2000000, 2000001, 9000000000};
         QList<qint64> numberedOn;
-        for (qint64 id = 20000001; id <= 20000300; ++id)
+        for (qint64 id = 20000300; id > 20000000; --id)
             numberedOn.append(id);
-        QTest::newRow("numbered on after emptying") << numberedOn << true;
-        QTest::newRow("numbered on, one far below") << (numberedOn + QList<qint64>{3}) << true;
+        QTest::newRow("numbered on after emptying, from the highest down") << numberedOn;
+        QTest::newRow("numbered on, one far below") << (numberedOn + QList<qint64>{3});
+        // The second far from the first while few are met, the whole dense in the end.
+        QList<qint64> farSecond{1, 1100000};
+        for (qint64 id = 2; id <= 3000; ++id)
+            farSecond.append(id);
+        QTest::newRow("one far while few are met") << farSecond;
     }
 
     // IDs far apart (many deletions, a merged file, a sequence taken ahead) or far from the first
@@ -127,15 +131,14 @@ private slots:
     void idsFarApartAreAllListed()
     {
         QFETCH(QList<qint64>, ids);
-        QFETCH(bool, sitesDescend);
         RecordTable table;
         QVERIFY(OpenNew(table));
         const QString columns =
             Columns::Id + u',' + Columns::Name + u',' + Columns::Address + u',' + Columns::Category;
-        for (const qint64 id : ids)
+        for (qsizetype at = 0; at < ids.size(); ++at)
             QVERIFY2(table.Insert(Tables::Bookmarks, columns,
-                                  {id, QStringLiteral("网站%1").arg(id),
-                                   QStringLiteral("http://a%1.cn/").arg(sitesDescend ? 99999999 - id : id),
+                                  {ids[at], QStringLiteral("网站%1").arg(ids[at]),
+                                   QStringLiteral("http://s%1.cn/").arg(at, 6, 10, QChar(u'0')),
                                    QStringLiteral("分类")}),
                      qPrintable(table.LastError()));
         std::vector<qint64> expected(ids.begin(), ids.end());
